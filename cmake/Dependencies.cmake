@@ -1,0 +1,5 @@
+find_package(PkgConfig REQUIRED)
+find_package(XercesC 3.2 REQUIRED)
+find_package(ICU REQUIRED COMPONENTS uc)
+pkg_check_modules(ACE REQUIRED IMPORTED_TARGET ACE)
+find_package(Threads REQUIRED)

@@ -1,0 +1,71 @@
+/* emrclient: fetches medical-record documents from the record system's web services and
+ * extracts values from them by their xid attribute.
+ *
+ * All text arguments are zero-terminated 8-bit strings in the system's ANSI code page; the
+ * last argument of each function is the caller's output buffer, which receives a
+ * zero-terminated text. The library is never told the buffer's size: the caller sizes it for
+ * the largest text it expects (GetXidData: twice the XML text's length plus one byte;
+ * GetXidData2: 2049 bytes; the fetch functions: no bound).
+ *
+ * Return values: 1 success, 0 failure; GetXidData also 101 to 105. */
+#ifndef EMRCLIENT_EMRCLIENT_H
+#define EMRCLIENT_EMRCLIENT_H
+
+#include <stdint.h>
+
+#if defined(_WIN32) && !defined(_WIN64)
+#define EMRCLIENT_CALL __stdcall
+#else
+#define EMRCLIENT_CALL
+#endif
+
+#if defined(_WIN32)
+#ifdef EMRCLIENT_BUILDING
+#define EMRCLIENT_API __declspec(dllexport)
+#else
+#define EMRCLIENT_API __declspec(dllimport)
+#endif
+#else
+#define EMRCLIENT_API __attribute__((visibility("default")))
+#endif
+
+/* The name under which a host finds InitParser3 (GetProcAddress, dlsym). */
+#define EMRCLIENT_INITPARSER3_SYMBOL "_InitParser3@20"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Record text of the given type from the base record service; on failure 0 and the buffer
+ * untouched. */
+EMRCLIENT_API int32_t EMRCLIENT_CALL InitParser(const char* server, const char* residenceNo,
+                                                const char* recordType, char* buffer);
+
+/* Record by type: 0 composite, 6 temperature chart, 50 LIS report, 60 PACS report, any other
+ * the base record of that type. On failure 0 and the failure text in the buffer. */
+EMRCLIENT_API int32_t EMRCLIENT_CALL InitParser2(const char* server, const char* patientId,
+                                                 const char* residenceNo,
+                                                 const char* recordType, char* buffer);
+
+/* Template document; the second argument is not used. On failure 0 and the failure text in
+ * the buffer. Exported as EMRCLIENT_INITPARSER3_SYMBOL: look it up by that name. */
+typedef int32_t(EMRCLIENT_CALL* emrclient_InitParser3_fn)(const char* server,
+                                                          const char* unused,
+                                                          const char* residenceNo,
+                                                          const char* templateNo,
+                                                          char* buffer);
+
+/* Content of the element whose xid attribute has the value, by text search: 1, or 101 empty
+ * text, 102 empty value, 103 not found, 104 self-closing element, 105 no content. */
+EMRCLIENT_API int32_t EMRCLIENT_CALL GetXidData(const char* xml, const char* xid, char* buffer);
+
+/* Content of the first element whose xid attribute equals the value, by parsing: 1 (the empty
+ * text when nothing matches), 0 when the text gives no document or no element. At most 2048
+ * bytes and the terminator are written. */
+EMRCLIENT_API int32_t EMRCLIENT_CALL GetXidData2(const char* xml, const char* xid, char* buffer);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

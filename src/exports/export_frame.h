@@ -1,0 +1,44 @@
+// What the five exports share: the copy into the caller's buffer and the boundary handler
+// that turns every exception into a return code.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "exports/comm_exception.h"
+
+namespace emrclient {
+
+// "未知错误" in code page 936, written as these bytes whatever the system's code page.
+inline constexpr std::string_view kUnknownErrorGbk = "\xCE\xB4\xD6\xAA\xB4\xED\xCE\xF3";
+
+// Writes the text and one zero byte: exactly size + 1 bytes, nothing before or after is read
+// or written.
+void CopyResult(char* buffer, std::string_view text) noexcept;
+
+// Which failures leave text in the buffer.
+enum class FailureReport {
+    // The buffer stays as the caller left it.
+    Silent,
+    // The exception's message, or kUnknownErrorGbk for anything but a CCommException.
+    MessageInBuffer,
+};
+
+void ReportFailure(char* buffer, FailureReport report, const CCommException* failure) noexcept;
+
+// Runs an export's work; no exception leaves it. A failure gives 0.
+template <typename Work>
+std::int32_t RunExport(char* buffer, FailureReport report, Work&& work) noexcept {
+    try {
+        return work();
+    } catch (const CCommException& failure) {
+        ReportFailure(buffer, report, &failure);
+    } catch (...) {
+        ReportFailure(buffer, report, nullptr);
+    }
+    return 0;
+}
+
+}  // namespace emrclient

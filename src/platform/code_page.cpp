@@ -1,0 +1,70 @@
+#include "platform/code_page.h"
+
+#include <langinfo.h>
+#include <locale.h>
+
+#include <cctype>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/settings.h"
+
+namespace emrclient::platform {
+
+namespace {
+
+bool IsNumber(const std::string& text) {
+    if (text.empty()) {
+        return false;
+    }
+    for (char c : text) {
+        if (!std::isdigit(static_cast<unsigned char>(c))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// nl_langinfo's name for plain ASCII, the charset of the C/POSIX locale.
+bool IsPlainAscii(const char* codeset) {
+    return std::strcmp(codeset, "ANSI_X3.4-1968") == 0 || std::strcmp(codeset, "ASCII") == 0 ||
+           std::strcmp(codeset, "US-ASCII") == 0;
+}
+
+}  // namespace
+
+std::string ConverterNameFor(const std::string& setting) {
+    if (!IsNumber(setting)) {
+        return setting;
+    }
+    // Windows code page numbers: 65001 is UTF-8; the others are ICU's copies of the Windows
+    // tables ("windows-936" is the table with which "错误" is B4 ED CE F3).
+    if (setting == "65001") {
+        return "UTF-8";
+    }
+    return "windows-" + setting;
+}
+
+const CodePage& SystemAnsiCodePage() {
+    static const CodePage codePage = [] {
+        const char* value = std::getenv(settings::kAnsiCodePageVariable);
+        std::string setting = (value != nullptr && *value != '\0') ? value
+                                                                   : settings::kDefaultAnsiCodePage;
+        return CodePage{ConverterNameFor(setting)};
+    }();
+    return codePage;
+}
+
+CodePage ThreadLocaleCodePage() {
+    locale_t current = uselocale(static_cast<locale_t>(0));
+    // A thread that never called uselocale runs in the global locale, which nl_langinfo_l
+    // does not accept.
+    const char* codeset =
+        current == LC_GLOBAL_LOCALE ? nl_langinfo(CODESET) : nl_langinfo_l(CODESET, current);
+    if (codeset == nullptr || *codeset == '\0' || IsPlainAscii(codeset)) {
+        return SystemAnsiCodePage();
+    }
+    return CodePage{codeset};
+}
+
+}  // namespace emrclient::platform

@@ -1,0 +1,36 @@
+// Every setting of the library and its default, in one place.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+
+namespace emrclient::settings {
+
+// Environment: the system ANSI code page, as a Windows code page number ("936", "1252",
+// "65001") or a charset name ICU knows. Read once per process.
+inline constexpr const char* kAnsiCodePageVariable = "SOAPCLIENT_ANSI_CODEPAGE";
+inline constexpr const char* kDefaultAnsiCodePage = "936";
+
+// Environment: standby servers, ";"-separated host names tried when the endpoint is down.
+inline constexpr const char* kStandbyServerVariable = "SOAPCLIENT_STANDBY_SERVER";
+// The value is read into 1024 UTF-16 units, terminator included.
+inline constexpr std::size_t kStandbyServerBufferUnits = 1024;
+
+// Environment, opt-in: seconds a single read of a reply may wait. Unset or 0: no limit.
+inline constexpr const char* kReceiveTimeoutVariable = "SOAPCLIENT_RECEIVE_TIMEOUT";
+
+// Each connection attempt, to the endpoint and to every standby server.
+inline constexpr std::chrono::seconds kConnectTimeout{30};
+// One read of a reply takes at most this many bytes.
+inline constexpr std::size_t kReceiveChunkBytes = 1024;
+
+// Internal entities a single parse may expand before it is stopped.
+inline constexpr unsigned kEntityExpansionLimit = 10000;
+
+// Build setting EMRCLIENT_SERVICE_NAMESPACE.
+#ifndef EMRCLIENT_SERVICE_NAMESPACE
+#define EMRCLIENT_SERVICE_NAMESPACE "urn:wsORDO"
+#endif
+inline constexpr const char16_t* kServiceNamespace = u"" EMRCLIENT_SERVICE_NAMESPACE;
+
+}  // namespace emrclient::settings

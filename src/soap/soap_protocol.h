@@ -1,0 +1,47 @@
+#pragma once
+
+#include <sys/uio.h>
+
+#include <cstdint>
+#include <string>
+
+#include "soap/param_map.h"
+#include "text/wide_string.h"
+
+namespace emrclient {
+
+// The request goes on the wire as these eight pieces, in one gathered write.
+inline constexpr int kRequestBufferCount = 8;
+using RequestBuffers = iovec[kRequestBufferCount];
+
+// Endpoint settings of one client and the two protocol operations.
+class SoapProtocol {
+public:
+    SoapProtocol();
+    virtual ~SoapProtocol() = default;
+    SoapProtocol(const SoapProtocol&) = delete;
+    SoapProtocol& operator=(const SoapProtocol&) = delete;
+
+    // Fills the eight buffers with the request; they stay valid until the next BuildRequest on
+    // this object, SetServer or destruction.
+    virtual void BuildRequest(const WideString& method, const ParamMap& params,
+                              RequestBuffers& buffers) = 0;
+    // Reads a whole received reply into results, or throws CCommException.
+    virtual void ParseResponse(const std::string& reply, const WideString& method,
+                               ResultList& results) = 0;
+
+    void SetServer(const WideString& host, const WideString& path, std::int32_t port);
+    void SetNamespace(const WideString& serviceNamespace);
+    std::string GetHost() const { return host_; }
+    WideString GetPath() const { return path_; }
+
+    std::int32_t port = 80;
+
+protected:
+    std::string host_ = "localhost";
+    WideString path_;
+    std::string requestLine_;
+    std::string serviceNamespace_;
+};
+
+}  // namespace emrclient

@@ -1,0 +1,91 @@
+#include "text/xml_buffer_document.h"
+
+#include <xercesc/dom/DOMImplementation.hpp>
+#include <xercesc/dom/DOMImplementationLS.hpp>
+#include <xercesc/dom/DOMImplementationRegistry.hpp>
+#include <xercesc/dom/DOMLSResourceResolver.hpp>
+#include <xercesc/framework/MemBufInputSource.hpp>
+#include <xercesc/framework/Wrapper4InputSource.hpp>
+#include <xercesc/util/XMLUni.hpp>
+
+#include "platform/settings.h"
+
+namespace emrclient {
+
+using namespace xercesc;
+
+namespace {
+
+const XMLCh kLs[] = u"LS";
+
+// The library's own UTF-16 strings are in the machine's byte order, without a byte-order mark.
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+const XMLCh* const kNativeUtf16 = XMLUni::fgUTF16LEncodingString;
+#else
+const XMLCh* const kNativeUtf16 = XMLUni::fgUTF16BEncodingString;
+#endif
+
+// Refuses every external resource: no DTD, entity or schema is ever fetched by a parse.
+class RefuseAllResources final : public DOMLSResourceResolver {
+public:
+    DOMLSInput* resolveResource(const XMLCh*, const XMLCh*, const XMLCh*, const XMLCh*,
+                                const XMLCh*) override {
+        return nullptr;
+    }
+};
+
+RefuseAllResources refuseAllResources;
+
+// A parse reads only the bytes it is given: external subsets, external entities and schema
+// locations are never loaded, and internal entity expansion is bounded, so a hostile text
+// can neither read local files nor expand without end.
+void MakeSafe(DOMConfiguration& config, SecurityManager& securityManager) {
+    config.setParameter(XMLUni::fgXercesLoadExternalDTD, false);
+    config.setParameter(XMLUni::fgXercesDisableDefaultEntityResolution, true);
+    config.setParameter(XMLUni::fgXercesLoadSchema, false);
+    config.setParameter(XMLUni::fgXercesSecurityManager, &securityManager);
+    config.setParameter(XMLUni::fgDOMResourceResolver,
+                        static_cast<DOMLSResourceResolver*>(&refuseAllResources));
+}
+
+}  // namespace
+
+XmlBufferDocument::XmlBufferDocument(const void* data, std::uint32_t byteLength,
+                                     Encoding encoding)
+    : data_(data), byteLength_(byteLength), encoding_(encoding) {
+    securityManager_.setEntityExpansionLimit(settings::kEntityExpansionLimit);
+}
+
+XmlBufferDocument::XmlBufferDocument(const WideString& text)
+    : XmlBufferDocument(text.data(), static_cast<std::uint32_t>(text.size() * sizeof(char16_t)),
+                        Encoding::Utf16) {}
+
+XmlBufferDocument::~XmlBufferDocument() = default;
+
+void XmlBufferDocument::MakeParser() {
+    DOMImplementation* implementation = DOMImplementationRegistry::getDOMImplementation(kLs);
+    // A parser from an earlier parse that gave no document is released first.
+    parser_.reset();
+    parser_.reset(static_cast<DOMImplementationLS*>(implementation)
+                      ->createLSParser(DOMImplementationLS::MODE_SYNCHRONOUS, nullptr));
+    MakeSafe(*parser_->getDomConfig(), securityManager_);
+}
+
+DOMDocument* XmlBufferDocument::GetDocument() {
+    if (document_ != nullptr) {
+        return document_;
+    }
+    MemBufInputSource source(static_cast<const XMLByte*>(data_), byteLength_, u"",
+                             /*adoptBuffer=*/false);
+    if (encoding_ == Encoding::Utf16) {
+        // Named on the input source, the encoding wins over detection and over any encoding
+        // a declaration in the text names.
+        source.setEncoding(kNativeUtf16);
+    }
+    MakeParser();
+    Wrapper4InputSource input(&source, /*adoptFlag=*/false);
+    document_ = parser_->parse(&input);
+    return document_;
+}
+
+}  // namespace emrclient

@@ -1,0 +1,57 @@
+// Parses an XML text lying in memory into a DOM document, once, and owns the parser (and with
+// it the document).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+#include <xercesc/dom/DOMDocument.hpp>
+#include <xercesc/dom/DOMLSParser.hpp>
+#include <xercesc/util/SecurityManager.hpp>
+
+#include "text/wide_string.h"
+
+namespace emrclient {
+
+class XmlBufferDocument {
+public:
+    // How the parser learns the text's encoding.
+    enum class Encoding {
+        // From the bytes and the XML declaration (a received reply).
+        Detect,
+        // The library's own UTF-16 in native byte order, whatever a declaration names.
+        Utf16,
+    };
+
+    // The text must stay alive and unchanged until GetDocument has returned; it is parsed
+    // where it lies, never copied.
+    XmlBufferDocument(const void* data, std::uint32_t byteLength, Encoding encoding);
+    // Over a UTF-16 string of the library.
+    explicit XmlBufferDocument(const WideString& text);
+    ~XmlBufferDocument();
+
+    XmlBufferDocument(const XmlBufferDocument&) = delete;
+    XmlBufferDocument& operator=(const XmlBufferDocument&) = delete;
+
+    // The parsed document, or null when the parse gave none. Parses only while there is no
+    // document yet. Exceptions of the parser pass to the caller.
+    xercesc::DOMDocument* GetDocument();
+
+private:
+    struct ParserRelease {
+        void operator()(xercesc::DOMLSParser* parser) const { parser->release(); }
+    };
+
+    void MakeParser();
+
+    const void* data_;
+    std::uint32_t byteLength_;
+    Encoding encoding_;
+    // Declared before the parser: the parser refers to it and must go first.
+    xercesc::SecurityManager securityManager_;
+    std::unique_ptr<xercesc::DOMLSParser, ParserRelease> parser_;
+    xercesc::DOMDocument* document_ = nullptr;
+};
+
+}  // namespace emrclient
