@@ -36,11 +36,13 @@ struct StringRef {
     std::string owner;
 };
 
-std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
+std::string Quoted(std::string_view text) {
+    return "\"" + std::string(text) + "\"";
+}
 
 template <class T>
 class DynamicSymbols {
-public:
+  public:
     explicit DynamicSymbols(std::vector<unsigned char>& bytes) : bytes_(bytes) {
         LoadSections();
         FindTables();
@@ -73,7 +75,7 @@ public:
         return RenameResult::kRenamed;
     }
 
-private:
+  private:
     using Shdr = typename T::Shdr;
 
     template <class V>
@@ -170,8 +172,8 @@ private:
             const std::uint32_t type = sections_[i].sh_type;
             if (sections_[i].sh_link == dynstr_ && type != SHT_DYNSYM && type != SHT_DYNAMIC &&
                 type != SHT_GNU_verdef && type != SHT_GNU_verneed) {
-                throw ElfError("section " + std::to_string(i) + " of type " +
-                               std::to_string(type) + " refers to .dynstr in an unknown way");
+                throw ElfError("section " + std::to_string(i) + " of type " + std::to_string(type) +
+                               " refers to .dynstr in an unknown way");
             }
         }
     }
@@ -197,7 +199,8 @@ private:
     // must name the same bytes.
     void CheckAddress(const char* tag_name, std::uint64_t value, std::size_t section) const {
         if (value != sections_[section].sh_addr) {
-            throw ElfError(std::string(tag_name) + " in .dynamic does not match the section headers");
+            throw ElfError(std::string(tag_name) +
+                           " in .dynamic does not match the section headers");
         }
     }
 

@@ -20,7 +20,9 @@ namespace {
 
 using exportname::ElfError;
 
-std::string SystemError(const std::string& what) { return what + ": " + std::strerror(errno); }
+std::string SystemError(const std::string& what) {
+    return what + ": " + std::strerror(errno);
+}
 
 std::string RealPath(const std::string& path) {
     char resolved[PATH_MAX];
@@ -45,7 +47,7 @@ std::vector<unsigned char> ReadFile(const std::string& path) {
 
 // A temporary file beside the target; removed unless it has been renamed over the target.
 class TempFile {
-public:
+  public:
     explicit TempFile(const std::string& target) : path_(target + ".XXXXXX") {
         fd_ = mkstemp(path_.data());
         if (fd_ < 0) {
@@ -92,7 +94,7 @@ public:
         renamed_ = true;
     }
 
-private:
+  private:
     std::string path_;
     int fd_ = -1;
     bool renamed_ = false;
