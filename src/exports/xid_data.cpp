@@ -1,0 +1,75 @@
+// GetXidData: the value of an xid attribute found by plain text search on the caller's bytes.
+#include <string>
+
+#include "emrclient/emrclient.h"
+#include "exports/export_frame.h"
+#include "exports/normalize_xid_text.h"
+#include "text/replace_all.h"
+
+namespace emrclient {
+
+namespace {
+
+enum XidSearchCode : std::int32_t {
+    kFound = 1,
+    kEmptyText = 101,
+    kEmptyValue = 102,
+    kNotFound = 103,
+    kSelfClosing = 104,
+    kNoContent = 105,
+};
+
+void RemoveSpaces(std::string& text) { ReplaceAll(text, " ", ""); }
+
+// Where the attribute text begins: the double-quoted form anywhere in the text wins over the
+// single-quoted one.
+std::string::size_type FindAttribute(const std::string& text, const std::string& value) {
+    std::string::size_type found = text.find("xid=\"" + value + "\"");
+    if (found == std::string::npos) {
+        found = text.find("xid='" + value + "'");
+    }
+    return found;
+}
+
+std::int32_t ExtractXidValue(const char* xml, const char* xid, char* buffer) {
+    std::string text = xml;
+    RemoveSpaces(text);
+    RemoveScriptTags(text);
+    std::string value = xid;
+    RemoveSpaces(value);
+    if (text.empty()) {
+        return kEmptyText;
+    }
+    if (value.empty()) {
+        return kEmptyValue;
+    }
+    const std::string::size_type npos = std::string::npos;
+    std::string::size_type attribute = FindAttribute(text, value);
+    if (attribute == npos) {
+        return kNotFound;
+    }
+    std::string::size_type selfClose = text.find("/>", attribute);
+    std::string::size_type tagEnd = text.find('>', attribute);
+    if (selfClose != npos && selfClose < tagEnd) {
+        return kSelfClosing;
+    }
+    std::string::size_type closing = text.find("</", attribute);
+    if (tagEnd == npos || (closing != npos && closing <= tagEnd + 1)) {
+        return kNoContent;
+    }
+    std::string content = text.substr(tagEnd + 1, closing == npos ? npos : closing - tagEnd - 1);
+    NormalizeXidText(content);
+    CopyResult(buffer, content);
+    return kFound;
+}
+
+}  // namespace
+
+}  // namespace emrclient
+
+extern "C" EMRCLIENT_API int32_t EMRCLIENT_CALL GetXidData(const char* xml, const char* xid,
+                                                           char* buffer) {
+    return emrclient::RunExport(buffer, emrclient::FailureReport::Silent, [&] {
+        return emrclient::ExtractXidValue(xml, xid, buffer);
+    });
+}

@@ -1,0 +1,6 @@
+emrclient_add_host_test(xid_export_test ${CMAKE_CURRENT_LIST_DIR}/xid_data_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/xid_data2_test.cpp)
+emrclient_add_host_test(library_lifecycle_test ${CMAKE_CURRENT_LIST_DIR}/library_lifecycle_test.cpp)
+target_link_libraries(library_lifecycle_test PRIVATE XercesC::XercesC)
+add_test(NAME export_table COMMAND ${CMAKE_CURRENT_LIST_DIR}/check_export_table.sh
+    $<TARGET_FILE:emrclient> ${CMAKE_CURRENT_LIST_DIR}/export_table.txt)

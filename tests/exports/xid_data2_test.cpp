@@ -1,0 +1,153 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <optional>
+#include <string>
+
+#include "support/host_buffer.h"
+#include "support/host_library.h"
+
+namespace emrclient::testing {
+namespace {
+
+const std::string kDeclaration = "<?xml version=\"1.0\" encoding=\"GBK\"?>";
+
+struct Xid2Case {
+    const char* name;
+    std::string xml;
+    std::string xid;
+    int32_t code;
+    std::optional<std::string> written;
+};
+
+const Xid2Case kCases[] = {
+    {"plain", kDeclaration + "<t xid=\"5\">12</t>", "5", 1, "12"},
+    {"content keeps spaces", kDeclaration + "<t xid=\"5\">a b</t>", "5", 1, "a b"},
+    {"spaces dropped from value", kDeclaration + "<t xid=\"5\">12</t>", "5 ", 1, "12"},
+    {"value of spaces matches first element without xid",
+     kDeclaration + "<r><t xid=\"5\">12</t><u>zz</u></r>", "   ", 1, "12zz"},
+    {"attribute with a space never matches", kDeclaration + "<t xid=\"5 \">12</t>", "5 ", 1, ""},
+    {"empty text", "", "5", 0, std::nullopt},
+    {"no element", kDeclaration, "5", 0, std::nullopt},
+    {"single-quoted", kDeclaration + "<t xid='5'>12</t>", "5", 1, "12"},
+    {"first in document order",
+     kDeclaration + "<r><a xid='5'>s</a><b xid=\"5\">d</b></r>", "5", 1, "s"},
+    {"self-closing", kDeclaration + "<r><t xid=\"5\"/></r>", "5", 1, ""},
+    {"empty element", kDeclaration + "<r><t xid=\"5\"></t></r>", "5", 1, ""},
+    {"text content of children", kDeclaration + "<t xid=\"5\"><u>x</u>y</t>", "5", 1, "xy"},
+    {"comments and instructions left out",
+     kDeclaration + "<t xid=\"5\">a<!--c--><?p q?><![CDATA[<b>]]></t>", "5", 1, "a<b>"},
+    {"escaped script tags", kDeclaration + "<t xid=\"5\">m&lt;SUP&gt;2&lt;/SUP&gt;</t>", "5", 1,
+     "m2"},
+    {"script elements", kDeclaration + "<t xid=\"5\">m<SUP>2</SUP></t>", "5", 1, "m2"},
+    {"fullwidth digits and colon",
+     kDeclaration + "<t xid=\"5\">\xA3\xB1\xA3\xB2\xA3\xBA\xA3\xB3\xA3\xB0</t>", "5", 1,
+     "12:30"},
+    {"apostrophe", kDeclaration + "<t xid=\"5\">it's</t>", "5", 1, "it\xA1\xAFs"},
+    {"slash alone", kDeclaration + "<t xid=\"5\">/</t>", "5", 1, ""},
+    {"no match", kDeclaration + "<t xid=\"6\">12</t>", "5", 1, ""},
+    {"other attribute ending in xid", kDeclaration + "<r><t myxid=\"5\">v</t></r>", "5", 1, ""},
+    {"references resolved", kDeclaration + "<t xid=\"5\">&#x9519;&amp;&lt;</t>", "5", 1,
+     "\xB4\xED&<"},
+    {"internal entity resolved",
+     kDeclaration + "<!DOCTYPE t [<!ENTITY e \"ok\">]><t xid=\"5\">&e;</t>", "5", 1, "ok"},
+    {"GBK value and content", kDeclaration + "<t xid=\"\xB4\xED\">\xCE\xF3</t>", "\xB4\xED", 1,
+     "\xCE\xF3"},
+    // The decoded text is parsed as UTF-16 with or without a declaration, and whatever
+    // encoding a declaration names.
+    {"no declaration", "<t xid=\"5\">12</t>", "5", 1, "12"},
+    {"declaration naming utf-8", "<?xml version=\"1.0\" encoding=\"utf-8\"?><t xid=\"5\">12</t>",
+     "5", 1, "12"},
+    {"declaration naming utf-16",
+     "<?xml version=\"1.0\" encoding=\"utf-16\"?><t xid=\"5\">12</t>", "5", 1, "12"},
+    {"not XML", "just text", "5", 0, std::nullopt},
+};
+
+class GetXidData2Test : public ::testing::Test {
+protected:
+    HostLibrary library;
+    XidFunction getXidData2 = library.GetXidData2();
+};
+
+TEST_F(GetXidData2Test, Cases) {
+    for (const Xid2Case& c : kCases) {
+        HostBuffer buffer;
+        EXPECT_EQ(getXidData2(c.xml.c_str(), c.xid.c_str(), buffer.data()), c.code) << c.name;
+        if (c.written) {
+            EXPECT_TRUE(buffer.Holds(*c.written)) << c.name << ": " << buffer.Text();
+        } else {
+            EXPECT_TRUE(buffer.Untouched()) << c.name;
+        }
+    }
+}
+
+TEST_F(GetXidData2Test, CutsAt2048BytesEvenInsideACharacter) {
+    std::string content = "a";
+    for (int i = 0; i < 1500; ++i) {
+        content += "\xB4\xED";
+    }
+    HostBuffer buffer;
+    ASSERT_EQ(getXidData2((kDeclaration + "<t xid=\"5\">" + content + "</t>").c_str(), "5",
+                          buffer.data()),
+              1);
+    // 2048 bytes: the last is the first byte of a double-byte character.
+    EXPECT_TRUE(buffer.Holds(content.substr(0, 2048)));
+    EXPECT_EQ(content[2047], '\xB4');
+}
+
+TEST_F(GetXidData2Test, ExternalEntityIsNotLoaded) {
+    char path[] = "/tmp/emrclient-entity-XXXXXX";
+    int fd = mkstemp(path);
+    ASSERT_GE(fd, 0);
+    std::ofstream(path) << "SECRET";
+    std::string xml = kDeclaration + "<!DOCTYPE t [<!ENTITY e SYSTEM \"file://" +
+                      std::string(path) + "\">]><t xid=\"5\">[&e;]</t>";
+    HostBuffer buffer;
+    int32_t code = getXidData2(xml.c_str(), "5", buffer.data());
+    std::remove(path);
+    EXPECT_TRUE(code == 0 || code == 1);
+    EXPECT_EQ(buffer.Text().find("SECRET"), std::string::npos) << buffer.Text();
+}
+
+TEST_F(GetXidData2Test, ExternalDtdIsNotLoaded) {
+    // A DTD that would define the entity; if it were read, "&e;" would expand to LOADED.
+    char path[] = "/tmp/emrclient-dtd-XXXXXX";
+    int fd = mkstemp(path);
+    ASSERT_GE(fd, 0);
+    std::ofstream(path) << "<!ENTITY e \"LOADED\">";
+    std::string xml = kDeclaration + "<!DOCTYPE t SYSTEM \"file://" + std::string(path) +
+                      "\"><t xid=\"5\">[x]</t>";
+    HostBuffer buffer;
+    int32_t code = getXidData2(xml.c_str(), "5", buffer.data());
+    std::remove(path);
+    EXPECT_EQ(code, 1);
+    EXPECT_TRUE(buffer.Holds("[x]"));
+}
+
+TEST_F(GetXidData2Test, EntityExpansionBombEndsBounded) {
+    std::string doctype = "<!DOCTYPE t [<!ENTITY l0 \"lollollollollol\">";
+    for (int i = 1; i <= 9; ++i) {
+        std::string previous = "&l" + std::to_string(i - 1) + ";";
+        std::string body;
+        for (int k = 0; k < 10; ++k) {
+            body += previous;
+        }
+        doctype += "<!ENTITY l" + std::to_string(i) + " \"" + body + "\">";
+    }
+    doctype += "]>";
+    std::string xml = kDeclaration + doctype + "<t xid=\"5\">&l9;</t>";
+    HostBuffer buffer;
+    auto start = std::chrono::steady_clock::now();
+    int32_t code = getXidData2(xml.c_str(), "5", buffer.data());
+    auto elapsed = std::chrono::steady_clock::now() - start;
+    EXPECT_TRUE(code == 0 || code == 1);
+    // 10^9 expansions would take minutes and gigabytes; the limit stops it at once. The
+    // bound here only separates "stopped" from "ran away".
+    EXPECT_LT(elapsed, std::chrono::seconds(20));
+    EXPECT_LE(buffer.Text().size(), 2048u);
+}
+
+}  // namespace
+}  // namespace emrclient::testing
