@@ -1,0 +1,66 @@
+#include "text/xml_buffer_document.h"
+
+#include <gtest/gtest.h>
+#include <xercesc/dom/DOMElement.hpp>
+
+#include <string>
+
+namespace emrclient {
+namespace {
+
+WideString RootText(xercesc::DOMDocument* document) {
+    if (document == nullptr || document->getDocumentElement() == nullptr) {
+        return u"<none>";
+    }
+    return document->getDocumentElement()->getTextContent();
+}
+
+TEST(XmlBufferDocument, ParsesOnce) {
+    WideString text = u"<r>x</r>";
+    XmlBufferDocument holder(text);
+    xercesc::DOMDocument* first = holder.GetDocument();
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(holder.GetDocument(), first);
+}
+
+TEST(XmlBufferDocument, OwnUtf16ParsesWhateverTheDeclarationSays) {
+    const WideString texts[] = {
+        u"<?xml version=\"1.0\" encoding=\"utf-16\"?><r>\u4E2D</r>",
+        u"<r>\u4E2D</r>",
+        u"<?xml version=\"1.0\" encoding=\"utf-8\"?><r>\u4E2D</r>",
+        u"<?xml version=\"1.0\" encoding=\"GBK\"?><r>\u4E2D</r>",
+        u"<?xml version=\"1.0\"?><r>\u4E2D</r>",
+    };
+    for (const WideString& text : texts) {
+        XmlBufferDocument holder(text);
+        EXPECT_EQ(RootText(holder.GetDocument()), u"\u4E2D");
+    }
+}
+
+TEST(XmlBufferDocument, ReplyBytesAreDetected) {
+    const std::string utf8 = "<soap:Envelope xmlns:soap=\"urn:x\">\xE4\xB8\xAD</soap:Envelope>";
+    XmlBufferDocument holder(utf8.data(), static_cast<std::uint32_t>(utf8.size()),
+                             XmlBufferDocument::Encoding::Detect);
+    EXPECT_EQ(RootText(holder.GetDocument()), u"\u4E2D");
+}
+
+TEST(XmlBufferDocument, ParsesInPlaceWithoutTheTerminator) {
+    // Only byteLength bytes are read: what follows in memory is not part of the text.
+    const std::string bytes = "<r>a</r>garbage";
+    XmlBufferDocument holder(bytes.data(), 8, XmlBufferDocument::Encoding::Detect);
+    EXPECT_EQ(RootText(holder.GetDocument()), u"a");
+}
+
+TEST(XmlBufferDocument, EmptyTextGivesNoDocumentElement) {
+    WideString text;
+    XmlBufferDocument holder(text);
+    xercesc::DOMDocument* document = nullptr;
+    try {
+        document = holder.GetDocument();
+    } catch (...) {
+    }
+    EXPECT_TRUE(document == nullptr || document->getDocumentElement() == nullptr);
+}
+
+}  // namespace
+}  // namespace emrclient
