@@ -1,0 +1,174 @@
+#!/usr/bin/env node
+'use strict';
+// Sample record service: the three record services of records.wsdl.template on one HTTP
+// server, on loopback only, for a bounded time.
+//
+//   node server.js --port PORT [--host 127.0.0.1] [--lifetime SECONDS] [--namespace URI]
+//                  [--stop-on-stdin-eof]
+//
+// Prints "ready <port>" on stdout once it listens; nothing else goes to stdout.
+
+const fs = require('node:fs');
+const http = require('node:http');
+const net = require('node:net');
+const path = require('node:path');
+const soap = require('soap');
+const { SERVICE_NAMES, loadSampleData, createServices } = require('./services');
+
+const DEFAULTS = { host: '127.0.0.1', lifetime: 300, namespace: 'urn:wsORDO' };
+const MAX_LIFETIME_SECONDS = 86400;
+const SERVICE_PATH = '/wsORDO/wsORDO.dll';
+const USAGE =
+  'usage: node server.js --port PORT [--host 127.0.0.1] [--lifetime SECONDS] ' +
+  '[--namespace URI] [--stop-on-stdin-eof]';
+
+function fail(message, code = 2) {
+  process.stderr.write(`${message}\n`);
+  process.exit(code);
+}
+
+function parseArgs(argv) {
+  const options = { ...DEFAULTS, port: undefined, stopOnStdinEof: false };
+  const valued = { '--port': 'port', '--host': 'host', '--lifetime': 'lifetime', '--namespace': 'namespace' };
+  for (let i = 0; i < argv.length; i++) {
+    const arg = argv[i];
+    if (arg === '--stop-on-stdin-eof') {
+      options.stopOnStdinEof = true;
+    } else if (arg in valued && i + 1 < argv.length) {
+      options[valued[arg]] = argv[++i];
+    } else {
+      fail(`unexpected argument: ${arg}\n${USAGE}`);
+    }
+  }
+  const port = Number(options.port);
+  if (options.port === undefined || !/^\d+$/.test(options.port) || port > 65535) {
+    fail(`--port needs a number from 0 to 65535\n${USAGE}`);
+  }
+  // Loopback only: the service holds nothing that may leave this machine.
+  if (!net.isIPv4(options.host) || !options.host.startsWith('127.')) {
+    fail('--host must be an IPv4 address in 127.0.0.0/8');
+  }
+  const lifetime = Number(options.lifetime);
+  if (!(lifetime > 0 && lifetime <= MAX_LIFETIME_SECONDS)) {
+    fail(`--lifetime needs a number of seconds above 0, at most ${MAX_LIFETIME_SECONDS}`);
+  }
+  if (options.namespace === '') fail('--namespace must not be empty');
+  return { ...options, port, lifetime };
+}
+
+function escapeAttribute(text) {
+  return text.replace(/&/g, '&amp;').replace(/</g, '&lt;').replace(/>/g, '&gt;').replace(/"/g, '&quot;');
+}
+
+function renderWsdl(namespace, endpoint) {
+  const template = fs.readFileSync(path.join(__dirname, 'records.wsdl.template'), 'utf8');
+  return template
+    .replaceAll('{{NAMESPACE}}', escapeAttribute(namespace))
+    .replaceAll('{{ENDPOINT}}', escapeAttribute(endpoint));
+}
+
+// One SOAP server per handler. The stack picks a request's binding by the URL path alone, and
+// all three services share one path (the handler is in the query), so each server keeps only
+// its own service of the shared WSDL.
+function createSoapServer(name, wsdlText, services) {
+  const wsdl = new soap.WSDL(wsdlText, '', {});
+  // Parameter values are taken exactly as sent, leading and trailing blanks included.
+  wsdl.options.preserveWhitespace = true;
+  return new Promise((resolve, reject) => {
+    const options = {
+      suppressStack: true,
+      callback: (err, server) => {
+        if (err) return reject(err);
+        for (const other of Object.keys(wsdl.definitions.services)) {
+          if (other !== name) delete wsdl.definitions.services[other];
+        }
+        resolve(server);
+      },
+    };
+    new soap.Server(null, SERVICE_PATH, services, wsdl, options);
+  });
+}
+
+function readBody(req) {
+  return new Promise((resolve, reject) => {
+    const chunks = [];
+    req.on('data', (chunk) => chunks.push(chunk));
+    req.on('end', () => resolve(Buffer.concat(chunks).toString('utf8')));
+    req.on('error', reject);
+  });
+}
+
+function sendText(res, status, text, headers = {}) {
+  res.writeHead(status, { 'Content-Type': 'text/plain; charset=utf-8', ...headers });
+  res.end(`${text}\n`);
+}
+
+// Dispatches "/wsORDO/wsORDO.dll?Handler=NAME" to the service NAME; everything else is 404.
+function createFront(soapServers, wsdlText) {
+  return async (req, res) => {
+    try {
+      const url = new URL(req.url, 'http://127.0.0.1');
+      if (url.pathname !== SERVICE_PATH) return sendText(res, 404, 'not found');
+      if (req.method === 'GET' && url.search === '?wsdl') {
+        res.writeHead(200, { 'Content-Type': 'text/xml; charset=utf-8' });
+        return res.end(wsdlText);
+      }
+      const service = soapServers.get(url.searchParams.get('Handler'));
+      if (!service) return sendText(res, 404, 'not found');
+      if (req.method !== 'POST') return sendText(res, 405, 'method not allowed', { Allow: 'POST' });
+      const body = await readBody(req);
+      const reply = await service.processRequest(body, {
+        method: req.method,
+        url: req.url,
+        headers: req.headers,
+      });
+      // Written without Content-Length, so Node sends the reply with the chunked coding.
+      res.writeHead(reply.statusCode, reply.headers);
+      res.write(reply.body);
+      res.end();
+    } catch (err) {
+      if (!res.headersSent) sendText(res, 500, String(err && err.message));
+      else res.destroy();
+    }
+  };
+}
+
+function installStops(server, options) {
+  let stopping = false;
+  const stop = () => {
+    if (stopping) return;
+    stopping = true;
+    server.close(() => process.exit(0));
+    server.closeAllConnections();
+    setTimeout(() => process.exit(0), 1000).unref();
+  };
+  setTimeout(stop, options.lifetime * 1000);
+  process.on('SIGTERM', stop);
+  process.on('SIGINT', stop);
+  if (options.stopOnStdinEof) {
+    process.stdin.on('end', stop);
+    process.stdin.on('error', stop);
+    process.stdin.resume();
+  }
+}
+
+async function main() {
+  const options = parseArgs(process.argv.slice(2));
+  const services = createServices(loadSampleData());
+  const soapServers = new Map();
+  let front = (req, res) => sendText(res, 503, 'starting');
+  const server = http.createServer((req, res) => front(req, res));
+  installStops(server, options);
+  server.on('error', (err) => fail(`cannot listen on ${options.host}:${options.port}: ${err.message}`, 1));
+  await new Promise((resolve) => server.listen(options.port, options.host, resolve));
+
+  const { port } = server.address();
+  const wsdlText = renderWsdl(options.namespace, `http://${options.host}:${port}`);
+  for (const name of SERVICE_NAMES) {
+    soapServers.set(name, await createSoapServer(name, wsdlText, services));
+  }
+  front = createFront(soapServers, wsdlText);
+  process.stdout.write(`ready ${port}\n`);
+}
+
+main().catch((err) => fail(`sample service failed: ${err && err.stack}`, 1));
