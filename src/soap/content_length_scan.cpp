@@ -1,0 +1,122 @@
+#include "soap/content_length_scan.h"
+
+#include <cctype>
+#include <limits>
+#include <string_view>
+
+#include "exports/comm_exception.h"
+
+namespace emrclient {
+
+namespace {
+
+// Only this exact spelling counts: both capitals and one blank after the colon.
+constexpr std::string_view kName = "Content-Length: ";
+constexpr std::string_view kLineEnd = "\r\n";
+constexpr std::string_view kBlankLine = "\r\n\r\n";
+
+// The largest reply a std::string can hold.
+constexpr std::size_t kMaxReplyBytes =
+    static_cast<std::size_t>(std::numeric_limits<std::ptrdiff_t>::max());
+
+[[noreturn]] void ThrowBadLength() {
+    throw CCommException(u"获取Content-Length错误.");
+}
+
+std::size_t Find(const std::string& text, std::string_view what, std::size_t from) {
+    return text.find(what.data(), from, what.size());
+}
+
+// An occurrence not found in the text so far can only begin within its last size - 1 bytes.
+std::size_t ResumePoint(const std::string& text, std::string_view what, std::size_t floor) {
+    std::size_t keep = what.size() - 1;
+    std::size_t point = text.size() > keep ? text.size() - keep : 0;
+    return point > floor ? point : floor;
+}
+
+}  // namespace
+
+std::optional<std::size_t> ReadContentLengthNumber(const std::string& text, std::size_t begin,
+                                                   std::size_t end) {
+    std::size_t position = begin;
+    while (position < end && std::isspace(static_cast<unsigned char>(text[position]))) {
+        ++position;
+    }
+    std::size_t number = 0;
+    for (; position < end && text[position] >= '0' && text[position] <= '9'; ++position) {
+        auto digit = static_cast<std::size_t>(text[position] - '0');
+        if (number > (kMaxReplyBytes - digit) / 10) {
+            return std::nullopt;
+        }
+        number = number * 10 + digit;
+    }
+    return number;
+}
+
+std::optional<std::size_t> ContentLengthScan::Update(const std::string& text) {
+    switch (stage_) {
+        case Stage::Name:
+            return FindName(text);
+        case Stage::LineEnd:
+            return FindLineEnd(text);
+        case Stage::BlankLine:
+            return FindBlankLine(text);
+        case Stage::Known:
+            return expected_;
+        case Stage::Never:
+            break;
+    }
+    return std::nullopt;
+}
+
+std::optional<std::size_t> ContentLengthScan::FindName(const std::string& text) {
+    std::size_t position = Find(text, kName, searchFrom_);
+    if (position == std::string::npos) {
+        searchFrom_ = ResumePoint(text, kName, searchFrom_);
+        return std::nullopt;
+    }
+    // The first occurrence stays the first however the text grows; at position 0 it is no
+    // header line (a reply begins with its status line), and no later one is looked at.
+    if (position == 0) {
+        stage_ = Stage::Never;
+        return std::nullopt;
+    }
+    valueStart_ = position + kName.size();
+    searchFrom_ = valueStart_;
+    stage_ = Stage::LineEnd;
+    return FindLineEnd(text);
+}
+
+std::optional<std::size_t> ContentLengthScan::FindLineEnd(const std::string& text) {
+    std::size_t lineEnd = Find(text, kLineEnd, searchFrom_);
+    if (lineEnd == std::string::npos) {
+        searchFrom_ = ResumePoint(text, kLineEnd, searchFrom_);
+        return std::nullopt;
+    }
+    std::optional<std::size_t> number = ReadContentLengthNumber(text, valueStart_, lineEnd);
+    if (!number || *number == 0) {
+        ThrowBadLength();
+    }
+    bodyBytes_ = *number;
+    // The first blank line behind the value cannot begin before the value's own line end.
+    searchFrom_ = lineEnd;
+    stage_ = Stage::BlankLine;
+    return FindBlankLine(text);
+}
+
+std::optional<std::size_t> ContentLengthScan::FindBlankLine(const std::string& text) {
+    std::size_t blankLine = Find(text, kBlankLine, searchFrom_);
+    if (blankLine == std::string::npos) {
+        searchFrom_ = ResumePoint(text, kBlankLine, searchFrom_);
+        return std::nullopt;
+    }
+    std::size_t headerBytes = blankLine + kBlankLine.size();
+    if (bodyBytes_ > kMaxReplyBytes - headerBytes) {
+        ThrowBadLength();
+    }
+    expected_ = headerBytes + bodyBytes_;
+    stage_ = Stage::Known;
+    return expected_;
+}
+
+}  // namespace emrclient
