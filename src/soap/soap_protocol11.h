@@ -1,0 +1,36 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+#include <xercesc/framework/MemBufFormatTarget.hpp>
+
+#include "soap/soap_protocol.h"
+
+namespace emrclient {
+
+// SOAP 1.1 over HTTP/1.1. Every object keeps its own request storage, so objects used on
+// different threads at the same time share nothing.
+class SoapProtocol11 final : public SoapProtocol {
+  public:
+    // Xerces-C must be initialised: the body buffer comes from its memory manager.
+    SoapProtocol11() = default;
+
+    void BuildRequest(const WideString& method, const ParamMap& params,
+                      RequestBuffers& buffers) override;
+    void ParseResponse(const std::string& reply, const WideString& method,
+                       ResultList& results) override;
+
+  private:
+    static constexpr std::size_t kInitialBodyCapacity = 1023;
+
+    // The header lines and the envelope of the last request; entries 1 to 4 and 6 point into
+    // them until the next BuildRequest on this object.
+    std::string hostLine_;
+    const std::string contentTypeLine_ = "Content-Type: text/xml; charset=utf-8\r\n";
+    std::string contentLengthLine_;
+    std::string soapActionLine_;
+    xercesc::MemBufFormatTarget body_{kInitialBodyCapacity};
+};
+
+}  // namespace emrclient

@@ -1,0 +1,108 @@
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <string>
+
+#include <xercesc/dom/DOMDocument.hpp>
+#include <xercesc/dom/DOMNode.hpp>
+#include <xercesc/dom/DOMNodeList.hpp>
+
+#include "exports/comm_exception.h"
+#include "soap/soap_protocol11.h"
+#include "text/xml_buffer_document.h"
+
+namespace emrclient {
+
+using namespace xercesc;
+
+namespace {
+
+// The service reports its own errors in the SOAP header as this prefix and the message.
+constexpr char16_t kErrorHeaderPrefix[] = u"error:00000:";
+constexpr std::size_t kErrorHeaderPrefixLength = 12;
+
+constexpr std::size_t kNotFound = std::string::npos;
+
+// Only the position of the envelope matters: status line and headers are never read, and
+// the upper-case form counts only when the usual one is absent.
+std::size_t FindEnvelope(const std::string& reply) {
+    std::size_t start = reply.find("<soap:Envelope");
+    if (start == kNotFound) {
+        start = reply.find("<SOAP:Envelope");
+    }
+    return start;
+}
+
+WideString TextContent(const DOMNode& node) {
+    const XMLCh* text = node.getTextContent();
+    return text != nullptr ? WideString(text) : WideString();
+}
+
+void ThrowOnFault(DOMDocument& document) {
+    DOMNodeList* faults = document.getElementsByTagName(u"SOAP:Fault");
+    if (faults->getLength() == 0) {
+        faults = document.getElementsByTagName(u"soap:Fault");
+    }
+    if (faults->getLength() > 0) {
+        throw CCommException(u"WebService函数调用返回错误: " + TextContent(*faults->item(0)));
+    }
+}
+
+// A header counts only when it is the one header and holds more than the bare prefix.
+void ThrowOnErrorHeader(DOMDocument& document) {
+    DOMNodeList* headers = document.getElementsByTagName(u"soap:Header");
+    if (headers->getLength() != 1) {
+        return;
+    }
+    WideString text = TextContent(*headers->item(0));
+    if (text.size() > kErrorHeaderPrefixLength &&
+        text.compare(0, kErrorHeaderPrefixLength, kErrorHeaderPrefix) == 0) {
+        throw CCommException(text.substr(kErrorHeaderPrefixLength));
+    }
+}
+
+// The Body's one child node, whatever its name and namespace.
+DOMNode& ResponseElement(DOMDocument& document) {
+    DOMNodeList* bodies = document.getElementsByTagName(u"soap:Body");
+    if (bodies->getLength() != 1) {
+        throw CCommException(u"WebService解析返回值错误.");
+    }
+    DOMNodeList* children = bodies->item(0)->getChildNodes();
+    if (children->getLength() != 1) {
+        throw CCommException(u"获取函数返回值错误.");
+    }
+    return *children->item(0);
+}
+
+}  // namespace
+
+void SoapProtocol11::ParseResponse(const std::string& reply, const WideString& method,
+                                   ResultList& results) {
+    results.clear();
+    const std::size_t start = FindEnvelope(reply);
+    if (start == kNotFound) {
+        throw CCommException(u"WebService调用错误: " + method);
+    }
+    // The cut starts at an element, after any XML declaration, so it is read as UTF-8. The
+    // parser counts bytes in 32 bits; a longer envelope cannot be parsed at all.
+    const std::size_t length = reply.size() - start;
+    if (length > std::numeric_limits<std::uint32_t>::max()) {
+        throw CCommException(u"解析SOAP XML错误.");
+    }
+    XmlBufferDocument envelope(reply.data() + start, static_cast<std::uint32_t>(length),
+                               XmlBufferDocument::Encoding::Detect);
+    DOMDocument* document = envelope.GetDocument();
+    if (document == nullptr) {
+        throw CCommException(u"解析SOAP XML错误.");
+    }
+    ThrowOnFault(*document);
+    ThrowOnErrorHeader(*document);
+    DOMNodeList* values = ResponseElement(*document).getChildNodes();
+    const XMLSize_t count = values->getLength();
+    results.reserve(count);
+    for (XMLSize_t i = 0; i < count; ++i) {
+        results.push_back(TextContent(*values->item(i)));
+    }
+}
+
+}  // namespace emrclient
