@@ -1,0 +1,29 @@
+// The DOM writer of the record fetches: one serializer, text out as UTF-16.
+#pragma once
+
+#include <xercesc/dom/DOMLSSerializer.hpp>
+#include <xercesc/dom/DOMNode.hpp>
+
+#include <memory>
+
+#include "text/wide_string.h"
+
+namespace emrclient {
+
+class DomWriter {
+public:
+    DomWriter();
+
+    // The node serialized with everything inside it; a document comes with its XML
+    // declaration. Throws when the writer gives no text, so a record is never built from a
+    // part that went missing.
+    WideString Write(const xercesc::DOMNode& node);
+
+private:
+    struct SerializerRelease {
+        void operator()(xercesc::DOMLSSerializer* serializer) const { serializer->release(); }
+    };
+    std::unique_ptr<xercesc::DOMLSSerializer, SerializerRelease> serializer_;
+};
+
+}  // namespace emrclient

@@ -1,0 +1,89 @@
+// The three fetch exports: decode the arguments, fetch, copy the text into the caller's buffer.
+#include "emrclient/emrclient.h"
+#include "exports/export_frame.h"
+#include "exports/record_fetches.h"
+#include "exports/record_type.h"
+#include "text/conversions.h"
+
+namespace emrclient {
+
+namespace {
+
+enum RecordType : std::int32_t {
+    kComposite = 0,
+    kTemperatureChart = 6,
+    kLisReport = 50,
+    kPacsReport = 60,
+};
+
+std::int32_t CopyFetched(char* buffer, const WideString& text) {
+    CopyResult(buffer, WideToAnsi(text));
+    return 1;
+}
+
+WideString FetchByType(const WideString& server, const WideString& patientId,
+                       const WideString& residenceNo, const WideString& recordType) {
+    switch (ReadRecordType(recordType)) {
+        case kComposite:
+            return FetchCompositeRecord(server, patientId, residenceNo);
+        case kTemperatureChart:
+            return FetchTemperatureRecord(server, patientId, residenceNo);
+        case kLisReport:
+            return FetchLisReport(server, patientId, residenceNo);
+        case kPacsReport:
+            return FetchPacsReport(server, patientId, residenceNo);
+        default:
+            // Sent as the caller wrote it: " 7" stays " 7".
+            return FetchRecordXml(server, residenceNo, recordType);
+    }
+}
+
+}  // namespace
+
+}  // namespace emrclient
+
+using emrclient::AnsiToWide;
+using emrclient::FailureReport;
+using emrclient::RunExport;
+
+extern "C" EMRCLIENT_API int32_t EMRCLIENT_CALL InitParser(const char* server,
+                                                           const char* residenceNo,
+                                                           const char* recordType, char* buffer) {
+    return RunExport(buffer, FailureReport::Silent, [&] {
+        return emrclient::CopyFetched(
+            buffer, emrclient::FetchRecordXml(AnsiToWide(server), AnsiToWide(residenceNo),
+                                              AnsiToWide(recordType)));
+    });
+}
+
+extern "C" EMRCLIENT_API int32_t EMRCLIENT_CALL InitParser2(const char* server,
+                                                            const char* patientId,
+                                                            const char* residenceNo,
+                                                            const char* recordType,
+                                                            char* buffer) {
+    return RunExport(buffer, FailureReport::MessageInBuffer, [&] {
+        return emrclient::CopyFetched(
+            buffer, emrclient::FetchByType(AnsiToWide(server), AnsiToWide(patientId),
+                                           AnsiToWide(residenceNo), AnsiToWide(recordType)));
+    });
+}
+
+// Linked as _InitParser3_20 and renamed to _InitParser3@20 after the link.
+extern "C" EMRCLIENT_API int32_t EMRCLIENT_CALL InitParser3(const char* server,
+                                                            const char* unused,
+                                                            const char* residenceNo,
+                                                            const char* templateNo,
+                                                            char* buffer)
+    __asm__("_InitParser3_20");
+
+extern "C" int32_t EMRCLIENT_CALL InitParser3(const char* server, const char* unused,
+                                              const char* residenceNo, const char* templateNo,
+                                              char* buffer) {
+    return RunExport(buffer, FailureReport::MessageInBuffer, [&] {
+        // Decoded like the others; it takes no part in the request.
+        AnsiToWide(unused);
+        return emrclient::CopyFetched(
+            buffer, emrclient::FetchTemplateXml(AnsiToWide(server), AnsiToWide(residenceNo),
+                                                AnsiToWide(templateNo)));
+    });
+}
