@@ -1,23 +1,42 @@
-// The code pages that stand in for Windows' ANSI code pages on this platform.
+// The code pages of the platform and its conversion facility. Linux stands in for Windows'
+// ANSI code pages with ICU converters; Windows uses its own code pages and conversions.
 #pragma once
 
+#include <cstddef>
+#include <optional>
 #include <string>
+
+#include "text/wide_string.h"
 
 namespace emrclient::platform {
 
-// A code page as the conversion facility (ICU) names it.
 struct CodePage {
+#ifdef _WIN32
+    // A Windows code page number, or CP_ACP / CP_THREAD_ACP.
+    unsigned int number = 0;
+#else
+    // The code page as ICU names it.
     std::string converterName;
+#endif
 };
 
-// The system ANSI code page: the setting SOAPCLIENT_ANSI_CODEPAGE, read once per process.
+// The system ANSI code page.
 const CodePage& SystemAnsiCodePage();
 
-// Maps a Windows code page number ("936") or a charset name to the ICU converter name.
-std::string ConverterNameFor(const std::string& setting);
+// A lookup of the calling thread's code page; runs on every call.
+using ThreadCodePageLookup = CodePage (*)();
+// The lookup this platform offers (where there are two, the one that fits the system).
+ThreadCodePageLookup ChooseThreadCodePageLookup();
 
-// The charset of the calling thread's current locale; the system ANSI code page when that
-// locale is plain ASCII (the C/POSIX locale).
-CodePage ThreadLocaleCodePage();
+// Whole-text conversions: what has no counterpart is substituted, never reported.
+WideString DecodeAll(const CodePage& cp, const char* text, std::size_t length);
+std::string EncodeAll(const CodePage& cp, const char16_t* text, std::size_t length);
+
+// Conversions within a budget of capacity units or bytes (terminator not counted); nothing
+// when the result would not fit or the conversion fails.
+std::optional<WideString> DecodeWithin(const CodePage& cp, const char* text, std::size_t length,
+                                       std::size_t capacity);
+std::optional<std::string> EncodeWithin(const CodePage& cp, const char16_t* text,
+                                        std::size_t length, std::size_t capacity);
 
 }  // namespace emrclient::platform

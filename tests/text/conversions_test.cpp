@@ -1,5 +1,7 @@
 #include "text/conversions.h"
 
+#include "platform/linux/code_page_names.h"
+
 #include <gtest/gtest.h>
 #include <locale.h>
 

@@ -2,7 +2,9 @@
 
 #include <cstdlib>
 
-#include "text/conversions.h"
+#include <cstring>
+
+#include "platform/code_page.h"
 
 namespace emrclient::platform {
 
@@ -11,7 +13,7 @@ std::optional<WideString> ReadEnvironmentVariable(const char* name, std::size_t 
     if (value == nullptr || *value == '\0') {
         return std::nullopt;
     }
-    WideString decoded = AnsiToWide(value);
+    WideString decoded = DecodeAll(SystemAnsiCodePage(), value, std::strlen(value));
     // A value that does not fit the caller's buffer with its terminator is not read at all.
     if (decoded.empty() || decoded.size() >= maxUnits) {
         return std::nullopt;

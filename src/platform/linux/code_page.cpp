@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/linux/code_page_names.h"
 #include "platform/settings.h"
 
 namespace emrclient::platform {
@@ -55,6 +56,10 @@ const CodePage& SystemAnsiCodePage() {
     return codePage;
 }
 
+namespace {
+
+// The charset of the calling thread's current locale; the system ANSI code page when that
+// locale is plain ASCII (the C/POSIX locale).
 CodePage ThreadLocaleCodePage() {
     locale_t current = uselocale(static_cast<locale_t>(0));
     // A thread that never called uselocale runs in the global locale, which nl_langinfo_l
@@ -66,5 +71,10 @@ CodePage ThreadLocaleCodePage() {
     }
     return CodePage{codeset};
 }
+
+}  // namespace
+
+// Linux offers one lookup.
+ThreadCodePageLookup ChooseThreadCodePageLookup() { return &ThreadLocaleCodePage; }
 
 }  // namespace emrclient::platform
