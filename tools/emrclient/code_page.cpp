@@ -1,0 +1,134 @@
+#include "code_page.h"
+
+#include <unicode/ucnv.h>
+
+#include <cctype>
+#include <climits>
+#include <cstdlib>
+#include <memory>
+
+#include "exit_status.h"
+
+namespace emrclient::cli {
+
+namespace {
+
+constexpr const char* kCodePageVariable = "SOAPCLIENT_ANSI_CODEPAGE";
+constexpr const char* kDefaultCodePage = "936";
+constexpr const char* kUtf8 = "UTF-8";
+
+bool IsNumber(const std::string& text) {
+    if (text.empty()) {
+        return false;
+    }
+    for (char c : text) {
+        if (!std::isdigit(static_cast<unsigned char>(c))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+struct ConverterCloser {
+    void operator()(UConverter* converter) const { ucnv_close(converter); }
+};
+using Converter = std::unique_ptr<UConverter, ConverterCloser>;
+
+Converter OpenConverter(const std::string& name, bool strict) {
+    UErrorCode error = U_ZERO_ERROR;
+    Converter converter(ucnv_open(name.c_str(), &error));
+    if (U_FAILURE(error)) {
+        throw CliError(kExitConversion, "unknown code page " + name + " (" + kCodePageVariable +
+                                            "): " + u_errorName(error));
+    }
+    if (strict) {
+        ucnv_setToUCallBack(converter.get(), UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr,
+                            &error);
+        ucnv_setFromUCallBack(converter.get(), UCNV_FROM_U_CALLBACK_STOP, nullptr, nullptr, nullptr,
+                              &error);
+    }
+    return converter;
+}
+
+int32_t CheckedLength(std::size_t length) {
+    if (length > static_cast<std::size_t>(INT32_MAX)) {
+        throw CliError(kExitConversion, "text too long to convert");
+    }
+    return static_cast<int32_t>(length);
+}
+
+// Both steps measure first, then convert: ICU reports the needed size on a first pass.
+std::u16string Decode(UConverter* converter, std::string_view bytes, UErrorCode& error) {
+    int32_t length =
+        ucnv_toUChars(converter, nullptr, 0, bytes.data(), CheckedLength(bytes.size()), &error);
+    if (error == U_BUFFER_OVERFLOW_ERROR) {
+        error = U_ZERO_ERROR;
+    }
+    std::u16string text(static_cast<std::size_t>(length), u'\0');
+    if (U_SUCCESS(error) && length > 0) {
+        ucnv_toUChars(converter, text.data(), length, bytes.data(), CheckedLength(bytes.size()),
+                      &error);
+    }
+    return text;
+}
+
+std::string Encode(UConverter* converter, const std::u16string& text, UErrorCode& error) {
+    int32_t length =
+        ucnv_fromUChars(converter, nullptr, 0, text.data(), CheckedLength(text.size()), &error);
+    if (error == U_BUFFER_OVERFLOW_ERROR) {
+        error = U_ZERO_ERROR;
+    }
+    std::string bytes(static_cast<std::size_t>(length), '\0');
+    if (U_SUCCESS(error) && length > 0) {
+        ucnv_fromUChars(converter, bytes.data(), length, text.data(), CheckedLength(text.size()),
+                        &error);
+    }
+    return bytes;
+}
+
+}  // namespace
+
+CodePage CodePage::FromEnvironment() {
+    const char* value = std::getenv(kCodePageVariable);
+    return CodePage(value != nullptr && *value != '\0' ? value : kDefaultCodePage);
+}
+
+CodePage::CodePage(const std::string& setting) {
+    if (!IsNumber(setting)) {
+        converterName_ = setting;
+        displayName_ = setting;
+        return;
+    }
+    converterName_ = setting == "65001" ? kUtf8 : "windows-" + setting;
+    displayName_ = "code page " + setting;
+}
+
+std::string CodePage::ToUtf8(std::string_view bytes) const {
+    Converter from = OpenConverter(converterName_, false);
+    Converter to = OpenConverter(kUtf8, false);
+    UErrorCode error = U_ZERO_ERROR;
+    std::string utf8 = Encode(to.get(), Decode(from.get(), bytes, error), error);
+    if (U_FAILURE(error)) {
+        throw CliError(kExitConversion, "cannot convert the library's text from " + displayName_ +
+                                            " to UTF-8: " + u_errorName(error));
+    }
+    return utf8;
+}
+
+std::string CodePage::FromUtf8(std::string_view utf8, const std::string& what) const {
+    Converter from = OpenConverter(kUtf8, true);
+    Converter to = OpenConverter(converterName_, true);
+    UErrorCode error = U_ZERO_ERROR;
+    std::u16string text = Decode(from.get(), utf8, error);
+    if (U_FAILURE(error)) {
+        throw CliError(kExitConversion, what + " is not UTF-8 text (" + u_errorName(error) + ")");
+    }
+    std::string bytes = Encode(to.get(), text, error);
+    if (U_FAILURE(error)) {
+        throw CliError(kExitConversion, what + " holds a character that " + displayName_ +
+                                            " lacks (" + u_errorName(error) + ")");
+    }
+    return bytes;
+}
+
+}  // namespace emrclient::cli

@@ -1,0 +1,176 @@
+#include "fetch_command.h"
+
+#include <functional>
+#include <iostream>
+
+#include "buffer_size.h"
+#include "emrclient/emrclient.h"
+#include "exit_status.h"
+#include "guarded_buffer.h"
+#include "io.h"
+#include "library_loader.h"
+#include "overrun_trap.h"
+#include "terminal_text.h"
+#include "usage.h"
+
+namespace emrclient::cli {
+
+namespace {
+
+using InitParserFunction = decltype(&::InitParser);
+using InitParser2Function = decltype(&::InitParser2);
+using InitParser3Function = emrclient_InitParser3_fn;
+
+struct Argument {
+    const char* option;
+    bool required;
+};
+
+struct FetchCommand {
+    const char* name;
+    const char* exportName;
+    // InitParser leaves the buffer as it was on failure; the others put their failure text there.
+    bool failureText;
+    // The export's input arguments, in its order; the buffer follows them.
+    std::vector<Argument> arguments;
+};
+
+const std::vector<FetchCommand>& FetchCommands() {
+    static const std::vector<FetchCommand> commands = {
+        {"record",
+         "InitParser2",
+         true,
+         {{"--server", true}, {"--patient", true}, {"--residence", true}, {"--type", true}}},
+        {"xml", "InitParser", false, {{"--server", true}, {"--residence", true}, {"--type", true}}},
+        {"template",
+         EMRCLIENT_INITPARSER3_SYMBOL,
+         true,
+         {{"--server", true}, {"--unused", false}, {"--residence", true}, {"--template", true}}},
+    };
+    return commands;
+}
+
+const FetchCommand* FindCommand(const std::string& name) {
+    for (const FetchCommand& command : FetchCommands()) {
+        if (name == command.name) {
+            return &command;
+        }
+    }
+    return nullptr;
+}
+
+std::vector<OptionSpec> SpecsFor(const FetchCommand& command) {
+    std::vector<OptionSpec> specs = CommonOptionSpecs();
+    for (const Argument& argument : command.arguments) {
+        specs.push_back({argument.option, true});
+    }
+    specs.push_back({"--out", true});
+    specs.push_back({"--buffer-size", true});
+    return specs;
+}
+
+std::vector<std::string> ExportArguments(const FetchCommand& command, const ParsedOptions& parsed,
+                                         const TerminalText& terminal) {
+    std::vector<std::string> values;
+    for (const Argument& argument : command.arguments) {
+        std::string value = argument.required ? parsed.Required(argument.option)
+                                              : parsed.Value(argument.option).value_or("");
+        values.push_back(terminal.ToLibrary(value, std::string("option ") + argument.option));
+    }
+    return values;
+}
+
+// Both four-text exports, InitParser2 and InitParser3, share one signature.
+std::function<int32_t(char*)> BindExport(const LoadedLibrary& library, const FetchCommand& command,
+                                         const std::vector<std::string>& a) {
+    if (a.size() == 3) {
+        auto fetch = library.Find<InitParserFunction>(command.exportName);
+        return [fetch, &a](char* buffer) {
+            return fetch(a[0].c_str(), a[1].c_str(), a[2].c_str(), buffer);
+        };
+    }
+    static_assert(std::is_same_v<InitParser2Function, InitParser3Function>);
+    auto fetch = library.Find<InitParser2Function>(command.exportName);
+    return [fetch, &a](char* buffer) {
+        return fetch(a[0].c_str(), a[1].c_str(), a[2].c_str(), a[3].c_str(), buffer);
+    };
+}
+
+std::string OverflowText(const FetchCommand& command, std::size_t capacity) {
+    return std::string(command.exportName) + " wrote more than the " + std::to_string(capacity) +
+           "-byte buffer holds (overflow); raise --buffer-size";
+}
+
+int32_t CallGuarded(const FetchCommand& command, const std::function<int32_t(char*)>& fetch,
+                    GuardedBuffer& buffer) {
+    int32_t result;
+    {
+        OverrunTrap trap(buffer, kExitOverflow,
+                         "emrclient: " + OverflowText(command, buffer.capacity()) + "\n");
+        result = fetch(buffer.data());
+    }
+    if (!buffer.GuardIntact()) {
+        throw CliError(kExitOverflow, OverflowText(command, buffer.capacity()));
+    }
+    return result;
+}
+
+CliError Failure(const FetchCommand& command, const GuardedBuffer& buffer,
+                 const TerminalText& terminal) {
+    if (!command.failureText) {
+        return CliError(kExitFailure,
+                        std::string("request failed (") + command.exportName + " gives no reason)");
+    }
+    auto text = buffer.Text();
+    if (!text || text->empty()) {
+        return CliError(kExitFailure, "request failed (the library gave no failure text)");
+    }
+    return CliError(kExitFailure, "request failed: " + terminal.FromLibrary(*text));
+}
+
+}  // namespace
+
+bool IsFetchCommand(const std::string& name) {
+    return FindCommand(name) != nullptr;
+}
+
+int RunFetchCommand(const std::string& name, CommonOptions common,
+                    const std::vector<std::string>& args) {
+    const FetchCommand& command = *FindCommand(name);
+    ParsedOptions parsed = ParseOptions(args, SpecsFor(command));
+    TakeCommonOptions(parsed, common);
+    if (common.help) {
+        std::cout << UsageText();
+        return kExitOk;
+    }
+    if (!parsed.Positionals().empty()) {
+        throw UsageError(name + " takes no argument " + parsed.Positionals().front());
+    }
+    const std::size_t capacity =
+        ParseBufferSize(parsed.Value("--buffer-size").value_or(kDefaultBufferSize));
+    TerminalText terminal(common.utf8);
+    const std::vector<std::string> values = ExportArguments(command, parsed, terminal);
+
+    LoadedLibrary library(ResolveLibraryPath(common.library));
+    auto fetch = BindExport(library, command, values);
+    GuardedBuffer buffer(capacity, GuardedBuffer::Fill::kGuardOnly);
+    int32_t result = CallGuarded(command, fetch, buffer);
+    if (result == 0) {
+        throw Failure(command, buffer, terminal);
+    }
+    if (result != 1) {
+        throw CliError(kExitUnexpectedCode, std::string(command.exportName) + " returned " +
+                                                std::to_string(result) +
+                                                ", a code it does not have");
+    }
+    auto document = buffer.Text();
+    if (!document) {
+        throw CliError(kExitLibraryFault, std::string("library fault: ") + command.exportName +
+                                              " left no terminator in the buffer");
+    }
+    auto out = parsed.Value("--out");
+    WriteOutput(out, out ? std::string(*document) : terminal.FromLibrary(*document));
+    return kExitOk;
+}
+
+}  // namespace emrclient::cli

@@ -1,0 +1,96 @@
+#include "library_loader.h"
+
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "exit_status.h"
+
+namespace emrclient::cli {
+
+namespace {
+
+constexpr const char* kLibraryVariable = "EMRCLIENT_LIBRARY";
+constexpr const char* kInstalledName = "libemrclient.so.0";
+constexpr const char* kBesideName = "libemrclient.so";
+
+std::string ExecutableDirectory() {
+    std::vector<char> path(4096);
+    ssize_t length = readlink("/proc/self/exe", path.data(), path.size() - 1);
+    if (length <= 0) {
+        return ".";
+    }
+    std::string executable(path.data(), static_cast<std::size_t>(length));
+    std::string::size_type slash = executable.rfind('/');
+    return slash == std::string::npos ? "." : executable.substr(0, slash);
+}
+
+std::vector<std::string> DefaultCandidates() {
+    const std::string dir = ExecutableDirectory();
+    std::vector<std::string> candidates;
+#ifdef EMRCLIENT_INSTALL_LIBDIR
+    // The install's own library directory, when it is not plain "lib" (lib64, a multiarch
+    // directory).
+    const std::string libdir = EMRCLIENT_INSTALL_LIBDIR;
+    if (!libdir.empty() && libdir[0] != '/' && libdir != "lib") {
+        candidates.push_back(dir + "/../" + libdir + "/" + kInstalledName);
+    }
+#endif
+    candidates.push_back(dir + "/../lib/" + kInstalledName);
+    candidates.push_back(dir + "/" + kBesideName);
+#ifdef EMRCLIENT_BUILD_TREE_LIBRARY
+    candidates.push_back(EMRCLIENT_BUILD_TREE_LIBRARY);
+#endif
+    return candidates;
+}
+
+}  // namespace
+
+std::string ResolveLibraryPath(const std::optional<std::string>& option) {
+    if (option) {
+        return *option;
+    }
+    const char* fromEnvironment = std::getenv(kLibraryVariable);
+    if (fromEnvironment != nullptr && *fromEnvironment != '\0') {
+        return fromEnvironment;
+    }
+    std::string tried;
+    for (const std::string& candidate : DefaultCandidates()) {
+        if (access(candidate.c_str(), F_OK) == 0) {
+            return candidate;
+        }
+        tried += "\n  " + candidate;
+    }
+    throw CliError(kExitLibraryNotLoadable,
+                   "libemrclient not found; give it with --library PATH or " +
+                       std::string(kLibraryVariable) + "; looked for:" + tried);
+}
+
+LoadedLibrary::LoadedLibrary(const std::string& path)
+    : path_(path), handle_(dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL)) {
+    if (handle_ == nullptr) {
+        const char* reason = dlerror();
+        throw CliError(kExitLibraryNotLoadable, "cannot load the library " + path + ": " +
+                                                    (reason != nullptr ? reason : "unknown"));
+    }
+}
+
+LoadedLibrary::~LoadedLibrary() {
+    dlclose(handle_);
+}
+
+void* LoadedLibrary::FindSymbol(const char* name) const {
+    dlerror();
+    void* symbol = dlsym(handle_, name);
+    if (symbol == nullptr) {
+        throw CliError(kExitMissingExport,
+                       "the library has no export " + std::string(name) + " (" + path_ + ")");
+    }
+    return symbol;
+}
+
+}  // namespace emrclient::cli

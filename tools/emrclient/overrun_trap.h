@@ -1,0 +1,27 @@
+// While alive, a write into a buffer's inaccessible page ends the process with a report and
+// an exit status instead of a bare segmentation fault: a result far larger than the buffer
+// runs through the whole guard region into that page.
+#pragma once
+
+#include <signal.h>
+
+#include <string>
+
+#include "exit_status.h"
+#include "guarded_buffer.h"
+
+namespace emrclient::cli {
+
+class OverrunTrap {
+  public:
+    OverrunTrap(const GuardedBuffer& buffer, ExitStatus status, const std::string& report);
+    ~OverrunTrap();
+    OverrunTrap(const OverrunTrap&) = delete;
+    OverrunTrap& operator=(const OverrunTrap&) = delete;
+
+  private:
+    struct sigaction previousSegv_ {};
+    struct sigaction previousBus_ {};
+};
+
+}  // namespace emrclient::cli

@@ -1,0 +1,64 @@
+#include "usage.h"
+
+namespace emrclient::cli {
+
+const char* UsageText() {
+    return R"(Usage: emrclient [--library PATH] [--utf8] COMMAND [OPTIONS]
+
+Loads libemrclient with dlopen, as a host program does, and calls one export.
+
+Commands:
+  xid [--dom] XID [FILE]
+      Prints the content of the element whose xid attribute is XID, and a newline.
+      The document is read from FILE, or from standard input when FILE is absent or "-".
+      GetXidData (text search); with --dom GetXidData2 (parsed, at most 2048 bytes).
+  record --server HOST[:PORT] --patient ID --residence NO --type N
+      A record through InitParser2: type 0 composite, 6 temperature chart, 50 LIS report,
+      60 PACS report, any other the base record of that type.
+  xml --server HOST[:PORT] --residence NO --type N
+      A base record through InitParser.
+  template --server HOST[:PORT] --residence NO --template N [--unused TEXT]
+      A template through InitParser3; TEXT is its second argument, which the library
+      does not use (default: empty).
+
+Fetch options (record, xml, template):
+  --out FILE           write the document to FILE, byte for byte as the library gave it
+                       (default: standard output)
+  --buffer-size BYTES  size of the result buffer; suffix K, M or G for KiB, MiB, GiB
+                       (default 64M); a larger result is reported as an overflow
+
+Common options:
+  --library PATH  the library to load; default $EMRCLIENT_LIBRARY, else the one installed
+                  beside this program (../lib/libemrclient.so.0, then ./libemrclient.so)
+  --utf8          for a UTF-8 terminal: arguments and FILE are converted from UTF-8 to the
+                  library's code page, output and failure texts from it to UTF-8
+                  (a --out file keeps the library's bytes)
+  -h, --help      show this text
+
+Texts cross the library in its ANSI code page: SOAPCLIENT_ANSI_CODEPAGE, a Windows code
+page number (936, 1252, 65001 for UTF-8) or a charset name; default 936 (GBK). Without
+--utf8 arguments go in and results come out as those bytes, unchanged.
+
+Exit status:
+    0  success
+    1  the export returned 0: the request failed (the library's failure text follows on
+       standard error); xid: the library failed, or with --dom the text gives no XML
+       document or no element
+    2  bad usage
+    3  a file or stream could not be read or written, or no memory for the buffer
+    4  the library could not be loaded
+    5  the library has no such export
+    6  library fault: it wrote past the bytes it guarantees to write (xid), left no
+       terminator, or wrote the buffer although it reported no result
+    7  overflow: the fetch result did not fit the buffer; raise --buffer-size
+    8  code-page conversion failed (--utf8), or unknown code page
+    9  the export returned a code it does not document
+  101  xid: the document is empty (after removing spaces and <SUP>/<SUB> tags)
+  102  xid: the xid is empty (after removing spaces)
+  103  xid: no element carries the xid
+  104  xid: the element with the xid is self-closing
+  105  xid: the element with the xid has no content
+)";
+}
+
+}  // namespace emrclient::cli

@@ -1,0 +1,8 @@
+#pragma once
+
+namespace emrclient::cli {
+
+// The --help text, exit status table included.
+const char* UsageText();
+
+}  // namespace emrclient::cli
