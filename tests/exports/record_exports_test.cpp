@@ -1,0 +1,161 @@
+// InitParser and InitParser3, through the library as a host loads it.
+#include <cstdlib>
+
+#include "exports/record_test_support.h"
+
+namespace emrclient::testing {
+namespace {
+
+const std::string kBasePath = "POST /wsORDO/wsORDO.dll?Handler=BaseEMRService HTTP/1.1";
+
+class SingleCallTest : public RecordExportTest {
+protected:
+    void SetUp() override { unsetenv("SOAPCLIENT_STANDBY_SERVER"); }
+};
+
+TEST_F(SingleCallTest, InitParserSendsTheValuesAsGiven) {
+    const char* types[] = {" 12", "007", "abc", "0", "6", "50", "60", ""};
+    for (const char* type : types) {
+        ScriptedServer server(Answer(Reply("<doc/>")));
+        HostBuffer buffer;
+        ASSERT_EQ(library.InitParser()(ServerText(server).c_str(), "R1", type, buffer.data()), 1)
+            << type;
+        EXPECT_TRUE(buffer.Holds("<doc/>"));
+        ASSERT_TRUE(server.WaitForRequests(1, std::chrono::seconds(5)));
+        const std::string request = server.Requests().at(0);
+        EXPECT_EQ(RequestLine(request), kBasePath);
+        EXPECT_EQ(SoapAction(request), "SOAPAction: \"urn:wsORDO/GetXml\"");
+        std::string typeElement = "<lngType>" + std::string(type) + "</lngType>";
+        EXPECT_EQ(MethodElement(request, "GetXml"),
+                  "<GetXml xmlns=\"urn:wsORDO\"><bstrResidenceNo>R1</bstrResidenceNo>" +
+                      typeElement + "</GetXml>")
+            << type;
+    }
+}
+
+TEST_F(SingleCallTest, DocumentArrivesUnchangedInTheCodePage) {
+    const std::u16string documents[] = {
+        u"<?xml version=\"1.0\" encoding=\"utf-16\"?><a>错误</a>",
+        u"<?xml version=\"1.0\" encoding=\"utf-8\"?><a>错误</a>",
+        u"not even XML & <",
+        u"<a>\u0E01</a>",  // no form in code page 936: the code page's substitute
+    };
+    for (const std::u16string& document : documents) {
+        std::string utf8;
+        for (char16_t c : document) {
+            if (c < 0x80) {
+                utf8 += static_cast<char>(c);
+            } else if (c < 0x800) {
+                utf8 += static_cast<char>(0xC0 | (c >> 6));
+                utf8 += static_cast<char>(0x80 | (c & 0x3F));
+            } else {
+                utf8 += static_cast<char>(0xE0 | (c >> 12));
+                utf8 += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+                utf8 += static_cast<char>(0x80 | (c & 0x3F));
+            }
+        }
+        ScriptedServer server(Answer(Reply(utf8)));
+        HostBuffer buffer;
+        ASSERT_EQ(library.InitParser()(ServerText(server).c_str(), "R1", "2", buffer.data()), 1);
+        std::u16string expected = document;
+        if (expected == u"<a>\u0E01</a>") {
+            expected = u"<a>?</a>";
+        }
+        EXPECT_TRUE(buffer.Holds(Gbk(expected))) << buffer.Text();
+    }
+}
+
+TEST_F(SingleCallTest, EmptyReturnValueGivesAZeroByte) {
+    const std::string replies[] = {
+        Reply(""),
+        HttpResponse(SoapEnvelope("<RResponse xmlns=\"urn:wsORDO\"/>")),
+    };
+    for (const std::string& reply : replies) {
+        ScriptedServer server(Answer(reply));
+        HostBuffer buffer;
+        EXPECT_EQ(library.InitParser()(ServerText(server).c_str(), "R1", "2", buffer.data()), 1);
+        EXPECT_TRUE(buffer.Holds(""));
+        HostBuffer templateBuffer;
+        EXPECT_EQ(library.InitParser3()(ServerText(server).c_str(), "", "R1", "3",
+                                        templateBuffer.data()),
+                  1);
+        EXPECT_TRUE(templateBuffer.Holds(""));
+    }
+}
+
+TEST_F(SingleCallTest, InitParserFailsSilently) {
+    HostBuffer unreachable;
+    EXPECT_EQ(library.InitParser()(kNobodyListens, "R1", "2", unreachable.data()), 0);
+    EXPECT_TRUE(unreachable.Untouched());
+
+    ScriptedServer server(Answer(HttpResponse(SoapFault("soap:Server", "boom"))));
+    HostBuffer fault;
+    EXPECT_EQ(library.InitParser()(ServerText(server).c_str(), "R1", "2", fault.data()), 0);
+    EXPECT_TRUE(fault.Untouched());
+}
+
+TEST_F(SingleCallTest, InitParser3SendsTheTemplateRequest) {
+    ScriptedServer server(Answer(Reply("<template/>")));
+    HostBuffer buffer;
+    ASSERT_EQ(library.InitParser3()(ServerText(server).c_str(), "ignored", "R1", " 07",
+                                    buffer.data()),
+              1);
+    EXPECT_TRUE(buffer.Holds("<template/>"));
+    ASSERT_TRUE(server.WaitForRequests(1, std::chrono::seconds(5)));
+    const std::string request = server.Requests().at(0);
+    EXPECT_EQ(RequestLine(request), kBasePath);
+    EXPECT_EQ(SoapAction(request), "SOAPAction: \"urn:wsORDO/GetTemplateXml\"");
+    EXPECT_EQ(MethodElement(request, "GetTemplateXml"),
+              "<GetTemplateXml xmlns=\"urn:wsORDO\"><bstrResidenceNo>R1</bstrResidenceNo>"
+              "<lngTemplate> 07</lngTemplate></GetTemplateXml>");
+}
+
+TEST_F(SingleCallTest, InitParser3IgnoresItsSecondArgument) {
+    ScriptedServer server(Answer(Reply("<t>\xE9\x94\x99</t>")));
+    HostBuffer first;
+    HostBuffer second;
+    ASSERT_EQ(library.InitParser3()(ServerText(server).c_str(), "one", "R1", "3", first.data()), 1);
+    ASSERT_EQ(library.InitParser3()(ServerText(server).c_str(), "\xB4\xED another", "R1", "3",
+                                    second.data()),
+              1);
+    ASSERT_TRUE(server.WaitForRequests(2, std::chrono::seconds(5)));
+    EXPECT_EQ(server.Requests().at(0), server.Requests().at(1));
+    EXPECT_EQ(first.Text(), second.Text());
+    EXPECT_TRUE(first.Holds("<t>\xB4\xED</t>"));
+}
+
+TEST_F(SingleCallTest, InitParser3WritesTheFailureText) {
+    struct FailureCase {
+        const char* name;
+        std::string reply;
+        std::u16string message;
+    };
+    const FailureCase cases[] = {
+        {"fault", HttpResponse(SoapFault("soap:Server", "无此模板")),
+         u"WebService函数调用返回错误: soap:Server无此模板"},
+        {"error header", HttpResponse(SoapErrorHeader("R", "模板库不可用")), u"模板库不可用"},
+        {"no envelope", HttpErrorPage(), u"WebService调用错误: GetTemplateXml"},
+        {"length 0", "HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n", u"获取Content-Length错误."},
+    };
+    for (const FailureCase& c : cases) {
+        ScriptedServer server(Answer(c.reply));
+        HostBuffer buffer;
+        EXPECT_EQ(library.InitParser3()(ServerText(server).c_str(), "", "R1", "3", buffer.data()),
+                  0)
+            << c.name;
+        EXPECT_TRUE(buffer.Holds(Gbk(c.message))) << c.name << ": " << buffer.Text();
+    }
+    HostBuffer unreachable;
+    EXPECT_EQ(library.InitParser3()(kNobodyListens, "", "R1", "3", unreachable.data()), 0);
+    EXPECT_TRUE(unreachable.Holds(Gbk(u"链接WebService服务器错误.")));
+}
+
+TEST_F(SingleCallTest, PortThatIsNoNumberCannotBeReached) {
+    // Letters read as port 0.
+    HostBuffer buffer;
+    EXPECT_EQ(library.InitParser3()("127.0.0.1:abc", "", "R1", "3", buffer.data()), 0);
+    EXPECT_TRUE(buffer.Holds(Gbk(u"链接WebService服务器错误.")));
+}
+
+}  // namespace
+}  // namespace emrclient::testing
