@@ -1,6 +1,7 @@
 // Start and stop of the library: its dependencies are initialised when the library is loaded
 // and terminated when it is unloaded, so a host needs no set-up call.
 #include <ace/Init_ACE.h>
+#include <unicode/ucnv.h>
 #include <xercesc/util/PlatformUtils.hpp>
 #include <xercesc/util/XMLUni.hpp>
 
@@ -56,6 +57,9 @@ __attribute__((destructor)) void StopLibrary() {
         } catch (...) {
         }
     }
+    // The conversions leave their code-page tables in ICU's cache; when ICU is unloaded with
+    // the library they would be lost, so the tables nobody holds any more are freed now.
+    ucnv_flushCache();
 }
 
 }  // namespace
