@@ -1,0 +1,186 @@
+#include "soap/exchange.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "soap/exchange_test_support.h"
+#include "soap/recording_protocol.h"
+#include "support/resolver_interposer.h"
+#include "support/scripted_replies.h"
+#include "support/scripted_server.h"
+
+namespace emrclient {
+namespace {
+
+using namespace testing;
+
+const WideString kMethod = u"GetXml";
+const std::string kBody = SoapResponse("GetXml", "<root>value</root>");
+
+class ExchangeTest : public ::testing::Test {
+  protected:
+    void SetUp() override { unsetenv("SOAPCLIENT_STANDBY_SERVER"); }
+
+    // Runs one exchange against the server; gives the CCommException message, or "" when none.
+    WideString Run(const ScriptedServer& server) {
+        protocol_.SetServer(Wide(server.address()), u"/wsORDO/wsORDO.dll?Handler=X", server.port());
+        return Run();
+    }
+
+    WideString Run() {
+        results_.clear();
+        WideString message = MessageOf([&] { Exchange(protocol_, kMethod, {}, results_); });
+        return message == u"(no exception)" ? WideString() : message;
+    }
+
+    RecordingProtocol protocol_;
+    ResultList results_;
+};
+
+TEST_F(ExchangeTest, SendsAllEightBuffersAndReadsTheReplyWhileTheServerHoldsOn) {
+    std::string reply = HttpResponse(kBody);
+    ScriptedServer server(Answer(reply));
+    EXPECT_EQ(Run(server), u"");
+    EXPECT_TRUE(protocol_.parsed);
+    EXPECT_EQ(protocol_.reply, reply);
+    EXPECT_EQ(results_, (ResultList{u"first", u"second"}));
+    ASSERT_TRUE(server.WaitForRequests(1, kWaitLimit));
+    EXPECT_EQ(server.Requests().at(0), protocol_.LastRequest());
+    EXPECT_EQ(protocol_.LastRequest().rfind(
+                  "POST /wsORDO/wsORDO.dll?Handler=X HTTP/1.1\r\nHost: 127.0.0.1:", 0),
+              0u);
+    // The connection is closed once the reply has been read.
+    EXPECT_TRUE(server.WaitForClientClose(0, kWaitLimit));
+}
+
+TEST_F(ExchangeTest, BytesArrivingWithTheLastBodyBytesStayInTheReply) {
+    std::string reply = HttpResponse(kBody) + "\r\n";
+    ScriptedServer server(Answer(reply));
+    EXPECT_EQ(Run(server), u"");
+    EXPECT_EQ(protocol_.reply, reply);
+}
+
+struct SplitCase {
+    const char* name;
+    std::string reply;
+    std::vector<std::size_t> cuts;
+};
+
+std::vector<SplitCase> SplitCases() {
+    std::string reply = HttpResponse(kBody);
+    std::size_t name = reply.find("Content-Length: ");
+    std::size_t blank = reply.find("\r\n\r\n");
+    std::string longHeader = "HTTP/1.1 200 OK\r\nX-Padding: " + std::string(2500, 'p') +
+                             "\r\nContent-Length: " + std::to_string(kBody.size()) + "\r\n\r\n" +
+                             kBody;
+    std::size_t longBlank = longHeader.find("\r\n\r\n");
+    return {
+        {"inside the header name", reply, {name + 3, name + 9}},
+        {"inside the number", reply, {name + 16, name + 17}},
+        {"inside the blank line", reply, {blank + 1, blank + 2, blank + 3}},
+        {"before the last body byte", reply, {reply.size() - 1}},
+        {"header block over 1024 bytes", longHeader, {700, 1500, longBlank + 2, longBlank + 10}},
+    };
+}
+
+TEST_F(ExchangeTest, ReplyInPiecesIsReadUntilItsCountHasArrived) {
+    for (const SplitCase& c : SplitCases()) {
+        ScriptedServer server(AnswerInPieces(c.reply, c.cuts));
+        EXPECT_EQ(Run(server), u"") << c.name;
+        EXPECT_EQ(protocol_.reply, c.reply) << c.name;
+    }
+}
+
+TEST_F(ExchangeTest, ReplyWithoutLengthIsReadUntilTheServerCloses) {
+    std::string reply = HttpResponseUntilClose(kBody);
+    ScriptedServer server(ConnectionScript().SendInPieces(reply, {50, 120}).Close());
+    EXPECT_EQ(Run(server), u"");
+    EXPECT_EQ(protocol_.reply, reply);
+}
+
+TEST_F(ExchangeTest, ChunkedReplyEndsAtItsLastChunkWhileTheServerHoldsOn) {
+    std::string reply = HttpChunkedResponse(kBody, {40, 7, 100});
+    std::size_t headerEnd = reply.find("\r\n\r\n") + 4;
+    ScriptedServer server(AnswerInPieces(reply, {headerEnd, headerEnd + 30, reply.size() - 3}));
+    EXPECT_EQ(Run(server), u"");
+    EXPECT_EQ(protocol_.reply, reply.substr(0, headerEnd) + kBody);
+}
+
+TEST_F(ExchangeTest, ZeroContentLengthFailsAndClosesTheConnection) {
+    ScriptedServer server(Answer("HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n"));
+    EXPECT_EQ(Run(server), u"获取Content-Length错误.");
+    EXPECT_FALSE(protocol_.parsed);
+    EXPECT_TRUE(server.WaitForClientClose(0, kWaitLimit));
+}
+
+TEST_F(ExchangeTest, ServerClosingAtOnceGivesAnEmptyReply) {
+    ScriptedServer server(ConnectionScript().Close());
+    EXPECT_EQ(Run(server), u"");
+    EXPECT_TRUE(protocol_.parsed);
+    EXPECT_EQ(protocol_.reply, "");
+}
+
+TEST_F(ExchangeTest, ReceiveTimeoutEndsAReadThatWaitsTooLong) {
+    ScopedEnvironment timeout("SOAPCLIENT_RECEIVE_TIMEOUT", "0.3");
+    std::string partial = HttpResponse(kBody).substr(0, 60);
+    ScriptedServer server(ConnectionScript().Send(partial));
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(Run(server), u"");
+    EXPECT_EQ(protocol_.reply, partial);
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(250));
+    EXPECT_TRUE(server.WaitForClientClose(0, kWaitLimit));
+}
+
+TEST_F(ExchangeTest, ReceiveTimeoutOfZeroOrNoNumberMeansNone) {
+    for (const char* value : {"0", "abc", "-1"}) {
+        ScopedEnvironment timeout("SOAPCLIENT_RECEIVE_TIMEOUT", value);
+        std::string reply = HttpResponse(kBody);
+        // A pause far beyond what a time-out would allow still ends with the whole reply.
+        ScriptedServer server(AnswerInPieces(reply, {30}, std::chrono::milliseconds(700)));
+        EXPECT_EQ(Run(server), u"") << value;
+        EXPECT_EQ(protocol_.reply, reply) << value;
+    }
+}
+
+TEST_F(ExchangeTest, FailedSendIsReportedWithoutRaisingSigpipe) {
+    // More than the loopback socket buffers hold, so the send is still going when the server
+    // drops the connection; its FIN first makes the failure EPIPE, the error that raises the
+    // signal.
+    protocol_.body.assign(std::size_t{64} << 20, 'x');
+    ScriptedServer server(ConnectionScript()
+                              .SkipRequest()
+                              .ShutdownWrite()
+                              .Pause(std::chrono::milliseconds(100))
+                              .Close());
+    EXPECT_EQ(Run(server), u"发送WebService请求错误.");
+    EXPECT_FALSE(protocol_.parsed);
+}
+
+TEST_F(ExchangeTest, UnreachableEndpointWithoutStandbyServersFails) {
+    // Nothing listens on 127.0.0.2 at the port the server holds on 127.0.0.3.
+    ScriptedServer server(Answer(HttpResponse(kBody)), {"127.0.0.3"});
+    protocol_.SetServer(u"127.0.0.2", u"/p", server.port());
+    EXPECT_EQ(Run(), u"链接WebService服务器错误.");
+    EXPECT_EQ(protocol_.requestHosts, std::vector<std::string>{"127.0.0.2"});
+    EXPECT_EQ(server.ConnectionCount(), 0u);
+}
+
+TEST_F(ExchangeTest, HostThatCannotBeResolvedIsAFailedConnection) {
+    std::size_t refusedBefore = RefusedHostLookups();
+    protocol_.SetServer(u"no-such-host.invalid", u"/p", 80);
+    EXPECT_EQ(Run(), u"链接WebService服务器错误.");
+    EXPECT_GT(RefusedHostLookups(), refusedBefore);
+}
+
+TEST_F(ExchangeTest, PortOutsideTheTcpRangeIsAFailedConnection) {
+    for (std::int32_t port : {0, -1, 65536, 2147483647}) {
+        protocol_.SetServer(u"127.0.0.1", u"/p", port);
+        EXPECT_EQ(Run(), u"链接WebService服务器错误.") << port;
+    }
+}
+
+}  // namespace
+}  // namespace emrclient

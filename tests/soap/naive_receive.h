@@ -1,0 +1,166 @@
+// The receive rule written the plain way: after every read, every search runs over the whole
+// text received so far. Quadratic, for small inputs only; the incremental receive loop must
+// give exactly its results.
+#pragma once
+
+#include <cctype>
+#include <cstddef>
+#include <limits>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "exports/comm_exception.h"
+#include "soap/chunked_body.h"
+#include "soap/receive_loop.h"
+
+namespace emrclient::testing {
+
+inline constexpr std::size_t kNaiveMaxBytes =
+    static_cast<std::size_t>(std::numeric_limits<std::ptrdiff_t>::max());
+
+// Whole reply length from the text so far, or nothing yet; throws on an unusable length.
+inline std::optional<std::size_t> NaiveExpectedLength(const std::string& text) {
+    std::size_t name = text.find("Content-Length: ");
+    if (name == std::string::npos || name == 0) {
+        return std::nullopt;
+    }
+    std::size_t value = name + 16;
+    std::size_t lineEnd = text.find("\r\n", value);
+    if (lineEnd == std::string::npos) {
+        return std::nullopt;
+    }
+    std::size_t at = value;
+    while (at < lineEnd && std::isspace(static_cast<unsigned char>(text[at]))) {
+        ++at;
+    }
+    std::size_t number = 0;
+    while (at < lineEnd && std::isdigit(static_cast<unsigned char>(text[at]))) {
+        std::size_t digit = static_cast<std::size_t>(text[at] - '0');
+        if (number > (kNaiveMaxBytes - digit) / 10) {
+            throw CCommException(u"获取Content-Length错误.");
+        }
+        number = number * 10 + digit;
+        ++at;
+    }
+    if (number == 0) {
+        throw CCommException(u"获取Content-Length错误.");
+    }
+    std::size_t blankLine = text.find("\r\n\r\n", value);
+    if (blankLine == std::string::npos) {
+        return std::nullopt;
+    }
+    if (number > kNaiveMaxBytes - (blankLine + 4)) {
+        throw CCommException(u"获取Content-Length错误.");
+    }
+    return blankLine + 4 + number;
+}
+
+struct NaiveChunks {
+    ChunkedBodyDecoder::Status status;
+    std::string data;
+};
+
+// Decodes a whole chunked body from its first byte.
+inline NaiveChunks NaiveDechunk(std::string_view body) {
+    using Status = ChunkedBodyDecoder::Status;
+    NaiveChunks result{Status::NeedMore, {}};
+    std::size_t at = 0;
+    for (;;) {
+        std::size_t size = 0;
+        std::size_t digits = 0;
+        for (; at < body.size() && std::isxdigit(static_cast<unsigned char>(body[at])); ++at) {
+            char c = static_cast<char>(std::tolower(static_cast<unsigned char>(body[at])));
+            std::size_t digit = static_cast<std::size_t>(c <= '9' ? c - '0' : c - 'a' + 10);
+            if (size > (kNaiveMaxBytes - digit) / 16) {
+                result.status = Status::Malformed;
+                return result;
+            }
+            size = size * 16 + digit;
+            ++digits;
+        }
+        if (at == body.size()) {
+            return result;
+        }
+        if (digits == 0) {
+            result.status = Status::Malformed;
+            return result;
+        }
+        std::size_t lineEnd = body.find('\n', at);
+        if (lineEnd == std::string_view::npos) {
+            return result;
+        }
+        at = lineEnd + 1;
+        if (size == 0) {
+            for (;;) {
+                if (at >= body.size()) {
+                    return result;
+                }
+                if (body[at] == '\n' ||
+                    (body[at] == '\r' && at + 1 < body.size() && body[at + 1] == '\n')) {
+                    result.status = Status::Complete;
+                    return result;
+                }
+                if (body[at] == '\r' && at + 1 == body.size()) {
+                    return result;
+                }
+                lineEnd = body.find('\n', at);
+                if (lineEnd == std::string_view::npos) {
+                    return result;
+                }
+                at = lineEnd + 1;
+            }
+        }
+        std::size_t available = std::min(size, body.size() - at);
+        result.data.append(body.substr(at, available));
+        if (available < size) {
+            return result;
+        }
+        at += size;
+        if (at < body.size() && body[at] == '\r') {
+            ++at;
+        }
+        if (at >= body.size()) {
+            return result;
+        }
+        if (body[at] != '\n') {
+            result.status = Status::Malformed;
+            return result;
+        }
+        ++at;
+    }
+}
+
+inline std::string NaiveReceive(ByteSource& source) {
+    std::string text;
+    char buffer[1024];
+    for (;;) {
+        std::ptrdiff_t count = source.Read(buffer, sizeof buffer);
+        std::size_t headerEnd = text.find("\r\n\r\n");
+        bool chunked = headerEnd != std::string::npos &&
+                       HeaderBlockDeclaresChunked(std::string_view(text).substr(0, headerEnd + 2));
+        if (count <= 0) {
+            if (chunked) {
+                return text.substr(0, headerEnd + 4) +
+                       NaiveDechunk(std::string_view(text).substr(headerEnd + 4)).data;
+            }
+            return text;
+        }
+        text.append(buffer, static_cast<std::size_t>(count));
+        headerEnd = text.find("\r\n\r\n");
+        if (headerEnd != std::string::npos &&
+            HeaderBlockDeclaresChunked(std::string_view(text).substr(0, headerEnd + 2))) {
+            NaiveChunks chunks = NaiveDechunk(std::string_view(text).substr(headerEnd + 4));
+            if (chunks.status != ChunkedBodyDecoder::Status::NeedMore) {
+                return text.substr(0, headerEnd + 4) + chunks.data;
+            }
+            continue;
+        }
+        std::optional<std::size_t> expected = NaiveExpectedLength(text);
+        if (expected && text.size() >= *expected) {
+            return text;
+        }
+    }
+}
+
+}  // namespace emrclient::testing

@@ -1,0 +1,167 @@
+#include "soap/web_service_client.h"
+
+#include <gtest/gtest.h>
+#include <xercesc/dom/DOM.hpp>
+
+#include <string>
+#include <vector>
+
+#include "soap/exchange_test_support.h"
+#include "soap/standby_list_guard.h"
+#include "support/scripted_replies.h"
+#include "support/scripted_server.h"
+#include "text/xml_buffer_document.h"
+
+namespace emrclient {
+namespace {
+
+using namespace testing;
+
+const std::string kPath = "/wsORDO/wsORDO.dll?Handler=BaseEMRService";
+
+class WebServiceClientTest : public ::testing::Test {
+  protected:
+    void SetUp() override { unsetenv("SOAPCLIENT_STANDBY_SERVER"); }
+};
+
+WideString Call(const ScriptedServer& server, const ParamMap& params = {}) {
+    WebServiceClient client(Wide(server.Url(kPath)), u"urn:wsORDO");
+    return client.Call(u"GetXml", params);
+}
+
+std::string TextOf(const xercesc::DOMNode* node) {
+    const XMLCh* text = node->getTextContent();
+    std::u16string wide(text);
+    return std::string(wide.begin(), wide.end());
+}
+
+TEST_F(WebServiceClientTest, RequestGoesOnTheWireExactly) {
+    ScriptedServer server(Answer(HttpResponse(SoapResponse("GetXml", "ok"))));
+    EXPECT_EQ(Call(server, {{u"lngType", u"6"}, {u"bstrResidenceNo", u"R&1<2"}}), u"ok");
+    ASSERT_TRUE(server.WaitForRequests(1, kWaitLimit));
+    std::string request = server.Requests().at(0);
+
+    std::size_t headerEnd = request.find("\r\n\r\n") + 4;
+    ASSERT_GT(headerEnd, 4u);
+    std::string envelope = request.substr(headerEnd, request.size() - headerEnd - 2);
+    EXPECT_EQ(request.substr(0, headerEnd), "POST " + kPath +
+                                                " HTTP/1.1\r\n"
+                                                "Host: 127.0.0.1:" +
+                                                std::to_string(server.port()) +
+                                                "\r\n"
+                                                "Content-Type: text/xml; charset=utf-8\r\n"
+                                                "Content-Length: " +
+                                                std::to_string(envelope.size()) +
+                                                "\r\n"
+                                                "SOAPAction: \"urn:wsORDO/GetXml\"\r\n"
+                                                "\r\n");
+    EXPECT_EQ(request.substr(request.size() - 2), "\r\n");
+
+    XmlBufferDocument parsed(envelope.data(), static_cast<std::uint32_t>(envelope.size()),
+                             XmlBufferDocument::Encoding::Detect);
+    xercesc::DOMDocument* document = parsed.GetDocument();
+    ASSERT_NE(document, nullptr);
+    xercesc::DOMNodeList* methods = document->getElementsByTagName(u"GetXml");
+    ASSERT_EQ(methods->getLength(), 1u);
+    auto* method = static_cast<xercesc::DOMElement*>(methods->item(0));
+    EXPECT_EQ(std::u16string(method->getAttribute(u"xmlns")), u"urn:wsORDO");
+    xercesc::DOMNodeList* params = method->getChildNodes();
+    ASSERT_EQ(params->getLength(), 2u);
+    EXPECT_EQ(std::u16string(params->item(0)->getNodeName()), u"bstrResidenceNo");
+    EXPECT_EQ(TextOf(params->item(0)), "R&1<2");
+    EXPECT_EQ(std::u16string(params->item(1)->getNodeName()), u"lngType");
+    EXPECT_EQ(TextOf(params->item(1)), "6");
+}
+
+TEST_F(WebServiceClientTest, ReturnsTheFirstReturnValueUnescaped) {
+    const std::string document = "<root a=\"1\">x &amp; y <b/>记录</root>";
+    ScriptedServer server(Answer(HttpResponse(SoapResponse("GetXml", document))));
+    std::u16string expected = u"<root a=\"1\">x &amp; y <b/>记录</root>";
+    EXPECT_EQ(Call(server), expected);
+}
+
+TEST_F(WebServiceClientTest, GivesTheFirstOfSeveralValuesOrEmptyForNone) {
+    ScriptedServer two(Answer(HttpResponse(SoapEnvelope(
+        "<GetXmlResponse xmlns=\"urn:wsORDO\"><a>one</a><b>two</b></GetXmlResponse>"))));
+    EXPECT_EQ(Call(two), u"one");
+    ScriptedServer none(
+        Answer(HttpResponse(SoapEnvelope("<GetXmlResponse xmlns=\"urn:wsORDO\"/>"))));
+    EXPECT_EQ(Call(none), u"");
+}
+
+TEST_F(WebServiceClientTest, LargeValueInPiecesAndChunkedRepliesArriveWhole) {
+    std::string value(1 << 20, 'v');
+    for (std::size_t i = 0; i < value.size(); i += 97) {
+        value[i] = static_cast<char>('a' + i % 26);
+    }
+    std::string reply = HttpResponse(SoapResponse("GetXml", value));
+    ScriptedServer pieces(AnswerInPieces(reply, {100, 5000, 700000}));
+    EXPECT_EQ(Call(pieces), std::u16string(value.begin(), value.end()));
+    ScriptedServer chunked(Answer(HttpChunkedResponse(SoapResponse("GetXml", value), {4096})));
+    EXPECT_EQ(Call(chunked), std::u16string(value.begin(), value.end()));
+}
+
+struct FailureCase {
+    const char* name;
+    ConnectionScript script;
+    std::u16string message;
+};
+
+std::vector<FailureCase> FailureCases() {
+    const std::string twoChildren = SoapEnvelope("<a/> <b/>");
+    return {
+        {"HTTP error page", Answer(HttpErrorPage()), u"WebService调用错误: GetXml"},
+        {"accepted then closed", AcceptThenClose(), u"WebService调用错误: GetXml"},
+        {"closed after the request", ConnectionScript().Close(), u"WebService调用错误: GetXml"},
+        {"SOAP fault", Answer(HttpResponse(SoapFault("soap:Server", "服务出错"), 500)),
+         u"WebService函数调用返回错误: soap:Server服务出错"},
+        {"error header", Answer(HttpResponse(SoapErrorHeader("GetXml", "记录不存在"))),
+         u"记录不存在"},
+        {"no soap:Body",
+         Answer(HttpResponse("<soap:Envelope xmlns:soap=\"s\"><SOAP:Body/></soap:Envelope>")),
+         u"WebService解析返回值错误."},
+        {"two children in the Body", Answer(HttpResponse(twoChildren)), u"获取函数返回值错误."},
+        {"Content-Length 0", Answer("HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n"),
+         u"获取Content-Length错误."},
+        {"Content-Length without digits",
+         Answer("HTTP/1.1 200 OK\r\nContent-Length: none\r\n\r\n" + twoChildren),
+         u"获取Content-Length错误."},
+    };
+}
+
+TEST_F(WebServiceClientTest, EveryFailureReachesTheCallerWithItsMessage) {
+    for (FailureCase& c : FailureCases()) {
+        ScriptedServer server(std::move(c.script));
+        EXPECT_EQ(MessageOf([&] { Call(server); }), c.message) << c.name;
+    }
+}
+
+TEST_F(WebServiceClientTest, PortThatIsNoNumberFailsToConnect) {
+    WebServiceClient client(u"http://127.0.0.1:http/p", u"urn:wsORDO");
+    EXPECT_EQ(client.protocol().port, 0);
+    EXPECT_EQ(MessageOf([&] { client.Call(u"GetXml", {}); }), u"链接WebService服务器错误.");
+}
+
+TEST_F(WebServiceClientTest, SecondCallStartsWithTheStandbyServerTheFirstUsed) {
+    EMRCLIENT_REQUIRE_FRESH_STANDBY_LIST();
+    std::string reply = HttpResponse(SoapResponse("GetXml", "from standby"));
+    ScriptedServer standby(Answer(reply), {"127.0.0.3"});
+    setenv("SOAPCLIENT_STANDBY_SERVER", "127.0.0.3", 1);
+    WebServiceClient client(Wide("http://127.0.0.2:" + std::to_string(standby.port()) + kPath),
+                            u"urn:wsORDO");
+    EXPECT_EQ(client.Call(u"GetXml", {}), u"from standby");
+    EXPECT_EQ(client.protocol().GetHost(), "127.0.0.3");
+
+    // The endpoint is up now; the client still goes to the standby server first.
+    ScriptedServer endpoint(Answer(HttpResponse(SoapResponse("GetXml", "from endpoint"))),
+                            {"127.0.0.2", standby.port()});
+    EXPECT_EQ(client.Call(u"GetXml", {}), u"from standby");
+    EXPECT_EQ(endpoint.ConnectionCount(), 0u);
+    ASSERT_TRUE(standby.WaitForRequests(2, kWaitLimit));
+    std::string second = standby.Requests().at(1);
+    EXPECT_NE(second.find("\r\nHost: 127.0.0.3:" + std::to_string(standby.port()) + "\r\n"),
+              std::string::npos);
+}
+
+}  // namespace
+}  // namespace emrclient
