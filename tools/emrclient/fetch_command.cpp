@@ -148,10 +148,11 @@ int RunFetchCommand(const std::string& name, CommonOptions common,
     }
     const std::size_t capacity =
         ParseBufferSize(parsed.Value("--buffer-size").value_or(kDefaultBufferSize));
+    const std::string libraryPath = ResolveLibraryPath(common.library);
     TerminalText terminal(common.utf8);
     const std::vector<std::string> values = ExportArguments(command, parsed, terminal);
 
-    LoadedLibrary library(ResolveLibraryPath(common.library));
+    LoadedLibrary library(libraryPath);
     auto fetch = BindExport(library, command, values);
     GuardedBuffer buffer(capacity, GuardedBuffer::Fill::kGuardOnly);
     int32_t result = CallGuarded(command, fetch, buffer);

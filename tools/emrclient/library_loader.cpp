@@ -3,9 +3,7 @@
 #include <dlfcn.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdlib>
-#include <cstring>
 #include <vector>
 
 #include "exit_status.h"
@@ -52,6 +50,9 @@ std::vector<std::string> DefaultCandidates() {
 
 std::string ResolveLibraryPath(const std::optional<std::string>& option) {
     if (option) {
+        if (option->empty()) {
+            throw UsageError("option --library needs a value");
+        }
         return *option;
     }
     const char* fromEnvironment = std::getenv(kLibraryVariable);

@@ -1,4 +1,5 @@
 // emrclient: a command-line host of libemrclient.
+#include <algorithm>
 #include <iostream>
 #include <string>
 #include <vector>

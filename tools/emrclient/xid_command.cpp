@@ -98,12 +98,13 @@ int RunXidCommand(CommonOptions common, const std::vector<std::string>& args) {
     }
     const bool dom = parsed.Flag("--dom");
     const std::string path = positionals.size() == 2 ? positionals[1] : "-";
+    const std::string libraryPath = ResolveLibraryPath(common.library);
 
     TerminalText terminal(common.utf8);
     const std::string xid = terminal.ToLibrary(positionals[0], "the xid");
     const std::string document = terminal.ToLibrary(ReadInput(path), "the document");
 
-    LoadedLibrary library(ResolveLibraryPath(common.library));
+    LoadedLibrary library(libraryPath);
     const std::string exportName = dom ? "GetXidData2" : "GetXidData";
     auto extract = library.Find<XidFunction>(exportName.c_str());
 
