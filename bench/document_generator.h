@@ -1,0 +1,28 @@
+// Record-like XML documents for the benchmarks: code page 936 bytes, Chinese text, many
+// elements carrying xid attributes, and many spaces (indentation and spaced text).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace emrclient::bench {
+
+struct GeneratedDocument {
+    // The whole document, an XML declaration naming GBK first; no zero byte inside.
+    std::string text;
+    // The xid value of the last element that carries one, so a search for it scans nearly the
+    // whole text.
+    std::string lastXid;
+    // How many elements carry an xid attribute.
+    std::size_t xidCount = 0;
+};
+
+// A well-formed document of at least targetBytes bytes (and at most one section more); the
+// same seed gives the same bytes.
+GeneratedDocument GenerateRecordDocument(std::size_t targetBytes, std::uint32_t seed = 936);
+
+// The document of that size for the default seed, made once per process.
+const GeneratedDocument& CachedRecordDocument(std::size_t targetBytes);
+
+}  // namespace emrclient::bench

@@ -1,0 +1,70 @@
+#include "ratio_report.h"
+
+#include <cmath>
+#include <cstdio>
+#include <limits>
+
+namespace emrclient::bench {
+
+void BestTimeReporter::ReportRuns(const std::vector<Run>& runs) {
+    std::vector<Run> shown;
+    for (const Run& run : runs) {
+        // The table shows the aggregates of repeated benchmarks, not every repetition.
+        if (run.run_type == Run::RT_Aggregate || run.repetitions <= 1) {
+            shown.push_back(run);
+        }
+        if (run.run_type != Run::RT_Iteration || run.error_occurred || run.iterations == 0) {
+            continue;
+        }
+        const double seconds = run.real_accumulated_time / static_cast<double>(run.iterations);
+        std::string name = run.run_name.function_name;
+        if (!run.run_name.args.empty()) {
+            name += "/" + run.run_name.args;
+        }
+        auto [entry, inserted] = best_.emplace(name, seconds);
+        if (!inserted && seconds < entry->second) {
+            entry->second = seconds;
+        }
+    }
+    if (!shown.empty()) {
+        ConsoleReporter::ReportRuns(shown);
+    }
+}
+
+double BestTimeReporter::Best(const std::string& name) const {
+    auto entry = best_.find(name);
+    return entry != best_.end() ? entry->second : std::numeric_limits<double>::quiet_NaN();
+}
+
+void PrintRatio(const std::string& what, double ratio, double goal) {
+    if (goal <= 0) {
+        std::printf("ratio: %s: %.2f (context, no goal)\n", what.c_str(), ratio);
+    } else {
+        const char* verdict = std::isnan(ratio) ? "NOT MEASURED" : ratio <= goal ? "met" : "MISSED";
+        std::printf("ratio: %s: %.2f (goal: at most %g) %s\n", what.c_str(), ratio, goal, verdict);
+    }
+    std::fflush(stdout);
+}
+
+int RunBenchmarks(int argc, char** argv,
+                  const std::function<void(const BestTimeReporter&)>& summary) {
+    // Defaults first, so the same flags given on the command line override them.
+    std::vector<char*> arguments{argv[0]};
+    static char repetitions[] = "--benchmark_repetitions=5";
+    static char interleave[] = "--benchmark_enable_random_interleaving=true";
+    static char minTime[] = "--benchmark_min_time=0.05";
+    arguments.insert(arguments.end(), {repetitions, interleave, minTime});
+    arguments.insert(arguments.end(), argv + 1, argv + argc);
+    int count = static_cast<int>(arguments.size());
+    benchmark::Initialize(&count, arguments.data());
+    if (benchmark::ReportUnrecognizedArguments(count, arguments.data())) {
+        return 2;
+    }
+    BestTimeReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    summary(reporter);
+    return 0;
+}
+
+}  // namespace emrclient::bench
