@@ -1,0 +1,73 @@
+// Feeds arbitrary replies, split into arbitrary reads, to the receive loop. The first bytes of
+// the input choose the read sizes and how the connection ends; the rest is the reply. The loop
+// must give exactly what the plain rule (every search over the whole text after every read)
+// gives, consume the same bytes, and never fail in any other way.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "exports/comm_exception.h"
+#include "soap/naive_receive.h"
+#include "soap/receive_loop.h"
+#include "soap/split_byte_source.h"
+
+namespace {
+
+constexpr std::size_t kSplitBytes = 8;
+
+struct Outcome {
+    bool threw = false;
+    std::u16string message;
+    std::string text;
+    std::size_t consumed = 0;
+};
+
+template <typename Receive>
+Outcome Run(const std::string& reply, const std::vector<std::size_t>& pieces,
+            std::ptrdiff_t end, Receive receive) {
+    emrclient::testing::SplitByteSource source(reply, pieces, end);
+    Outcome outcome;
+    try {
+        outcome.text = receive(source);
+    } catch (const emrclient::CCommException& e) {
+        outcome.threw = true;
+        outcome.message = e.message();
+    }
+    outcome.consumed = source.consumed();
+    return outcome;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size < kSplitBytes + 1) {
+        return 0;
+    }
+    // Read sizes 1 to 1024 (most of them small), used in turn until the reply is used up.
+    std::vector<std::size_t> sizes;
+    for (std::size_t i = 0; i < kSplitBytes; ++i) {
+        std::size_t byte = data[i];
+        sizes.push_back(byte >= 0xF0 ? 1024 - (byte & 0x0F) : byte % 64 + 1);
+    }
+    std::ptrdiff_t end = (data[kSplitBytes] & 1) ? -1 : 0;
+    const std::string reply(reinterpret_cast<const char*>(data) + kSplitBytes + 1,
+                            size - kSplitBytes - 1);
+    std::vector<std::size_t> pieces;
+    for (std::size_t used = 0, i = 0; used < reply.size(); ++i) {
+        pieces.push_back(sizes[i % sizes.size()]);
+        used += pieces.back();
+    }
+
+    Outcome incremental = Run(reply, pieces, end, emrclient::ReceiveReply);
+    Outcome naive = Run(reply, pieces, end, emrclient::testing::NaiveReceive);
+    if (incremental.threw != naive.threw || incremental.message != naive.message ||
+        incremental.text != naive.text || incremental.consumed != naive.consumed) {
+        std::abort();
+    }
+    if (incremental.threw && incremental.message != u"获取Content-Length错误.") {
+        std::abort();
+    }
+    return 0;
+}
