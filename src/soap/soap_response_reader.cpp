@@ -3,6 +3,7 @@
 #include <limits>
 #include <string>
 
+#include <xercesc/dom/DOMCharacterData.hpp>
 #include <xercesc/dom/DOMDocument.hpp>
 #include <xercesc/dom/DOMNode.hpp>
 #include <xercesc/dom/DOMNodeList.hpp>
@@ -33,9 +34,53 @@ std::size_t FindEnvelope(const std::string& reply) {
     return start;
 }
 
+bool IsText(DOMNode::NodeType type) {
+    return type == DOMNode::TEXT_NODE || type == DOMNode::CDATA_SECTION_NODE;
+}
+
+// Calls visit on every text and CDATA node below root, in document order. Comments and
+// processing instructions add nothing to an element's text content, so they are not entered.
+// The walk follows sibling and parent links instead of recursing, so a reply nested deeper
+// than any stack allows is still read.
+template <typename Visit>
+void ForEachTextBelow(const DOMNode& root, Visit visit) {
+    const DOMNode* node = root.getFirstChild();
+    while (node != nullptr) {
+        const DOMNode::NodeType type = node->getNodeType();
+        if (IsText(type)) {
+            visit(static_cast<const DOMCharacterData&>(*node));
+        }
+        const bool descend =
+            type == DOMNode::ELEMENT_NODE || type == DOMNode::ENTITY_REFERENCE_NODE;
+        if (descend && node->getFirstChild() != nullptr) {
+            node = node->getFirstChild();
+            continue;
+        }
+        while (node->getNextSibling() == nullptr) {
+            node = node->getParentNode();
+            if (node == &root) {
+                return;
+            }
+        }
+        node = node->getNextSibling();
+    }
+}
+
+// The DOM's text content of a node, copied once into a string of its final length.
 WideString TextContent(const DOMNode& node) {
-    const XMLCh* text = node.getTextContent();
-    return text != nullptr ? WideString(text) : WideString();
+    const DOMNode::NodeType type = node.getNodeType();
+    if (type != DOMNode::ELEMENT_NODE && type != DOMNode::ENTITY_REFERENCE_NODE) {
+        const XMLCh* value = node.getNodeValue();
+        return value != nullptr ? WideString(value) : WideString();
+    }
+    std::size_t length = 0;
+    ForEachTextBelow(node, [&length](const DOMCharacterData& text) { length += text.getLength(); });
+    WideString content;
+    content.reserve(length);
+    ForEachTextBelow(node, [&content](const DOMCharacterData& text) {
+        content.append(text.getData(), text.getLength());
+    });
+    return content;
 }
 
 void ThrowOnFault(DOMDocument& document) {

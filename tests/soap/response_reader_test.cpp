@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <pthread.h>
 
 #include <string>
 #include <vector>
@@ -8,6 +9,8 @@
 
 namespace emrclient {
 namespace {
+
+constexpr std::size_t kSmallStackBytes = 256 * 1024;
 
 const std::string kHead =
     "HTTP/1.1 200 OK\r\n"
@@ -212,6 +215,56 @@ TEST(ResponseReaderTest, ValuesOutliveTheReply) {
     }
     ASSERT_EQ(1u, results.size());
     EXPECT_EQ(WideString(100000, u'z'), results[0]);
+}
+
+// Runs work on a thread with a small stack, as a host's worker thread may have.
+void RunOnSmallStack(void (*work)(void*), void* argument) {
+    struct Call {
+        void (*work)(void*);
+        void* argument;
+    } call{work, argument};
+    pthread_attr_t attributes;
+    ASSERT_EQ(0, pthread_attr_init(&attributes));
+    ASSERT_EQ(0, pthread_attr_setstacksize(&attributes, kSmallStackBytes));
+    pthread_t thread;
+    ASSERT_EQ(0, pthread_create(
+                     &thread, &attributes,
+                     [](void* raw) -> void* {
+                         auto* c = static_cast<Call*>(raw);
+                         c->work(c->argument);
+                         return nullptr;
+                     },
+                     &call));
+    pthread_join(thread, nullptr);
+    pthread_attr_destroy(&attributes);
+}
+
+// A hostile server may nest elements deeper than a thread's stack could follow by recursion.
+// (The parser's own cost grows with the square of the depth, so the depth stays moderate and
+// the stack small.)
+TEST(ResponseReaderTest, DeeplyNestedValueIsGatheredWithoutRecursion) {
+    constexpr int kDepth = 20000;
+    std::string nested;
+    for (int i = 0; i < kDepth; ++i) {
+        nested += "<a>";
+    }
+    nested += "deep";
+    for (int i = 0; i < kDepth; ++i) {
+        nested += i % 1000 == 0 ? "x</a>" : "</a>";
+    }
+    struct Work {
+        std::string reply;
+        ResultList results;
+    } work{Reply(Response(nested)), {}};
+    RunOnSmallStack(
+        [](void* raw) {
+            auto* w = static_cast<Work*>(raw);
+            SoapProtocol11 protocol;
+            protocol.ParseResponse(w->reply, u"GetXml", w->results);
+        },
+        &work);
+    ASSERT_EQ(1u, work.results.size());
+    EXPECT_EQ(u"deep" + WideString(kDepth / 1000, u'x'), work.results[0]);
 }
 
 }  // namespace
