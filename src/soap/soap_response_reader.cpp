@@ -69,6 +69,10 @@ void ForEachTextBelow(const DOMNode& root, Visit visit) {
 // The DOM's text content of a node, copied once into a string of its final length.
 WideString TextContent(const DOMNode& node) {
     const DOMNode::NodeType type = node.getNodeType();
+    if (IsText(type) || type == DOMNode::COMMENT_NODE) {
+        const auto& data = static_cast<const DOMCharacterData&>(node);
+        return WideString(data.getData(), data.getLength());
+    }
     if (type != DOMNode::ELEMENT_NODE && type != DOMNode::ENTITY_REFERENCE_NODE) {
         const XMLCh* value = node.getNodeValue();
         return value != nullptr ? WideString(value) : WideString();
