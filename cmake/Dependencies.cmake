@@ -1,3 +1,23 @@
+if(WIN32)
+    # Xerces-C and ACE cross-built for 32-bit Windows by scripts/setup-windows into one prefix.
+    # Windows converts code pages itself, so ICU is not used there.
+    set(EMRCLIENT_WINDOWS_PREFIX "" CACHE PATH
+        "Prefix of the Xerces-C and ACE built for Windows (printed by scripts/setup-windows)")
+    list(APPEND CMAKE_FIND_ROOT_PATH ${EMRCLIENT_WINDOWS_PREFIX})
+    find_package(XercesC 3.2 REQUIRED)
+    find_path(ACE_INCLUDE_DIR ace/ACE.h REQUIRED)
+    find_library(ACE_LIBRARY NAMES libACE.a ACE REQUIRED)
+    # Named as on Linux, where pkg-config provides the target.
+    add_library(PkgConfig::ACE STATIC IMPORTED)
+    set_target_properties(PkgConfig::ACE PROPERTIES IMPORTED_LOCATION ${ACE_LIBRARY}
+        INTERFACE_INCLUDE_DIRECTORIES ${ACE_INCLUDE_DIR}
+        INTERFACE_COMPILE_DEFINITIONS ACE_AS_STATIC_LIBS
+        INTERFACE_LINK_LIBRARIES "ws2_32;mswsock;iphlpapi;wsock32;netapi32")
+    add_library(ICU::uc INTERFACE IMPORTED)
+    find_package(Threads REQUIRED)
+    return()
+endif()
+
 find_package(PkgConfig REQUIRED)
 find_package(XercesC 3.2 REQUIRED)
 find_package(ICU REQUIRED COMPONENTS uc)

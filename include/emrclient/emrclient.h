@@ -21,7 +21,8 @@
 
 #if defined(_WIN32)
 #ifdef EMRCLIENT_BUILDING
-#define EMRCLIENT_API __declspec(dllexport)
+/* The library's module-definition file names the exports and their ordinals. */
+#define EMRCLIENT_API
 #else
 #define EMRCLIENT_API __declspec(dllimport)
 #endif

@@ -3,6 +3,7 @@
 #include "exports/export_frame.h"
 #include "exports/record_fetches.h"
 #include "exports/record_type.h"
+#include "platform/export_name.h"
 #include "text/conversions.h"
 
 namespace emrclient {
@@ -68,13 +69,13 @@ extern "C" EMRCLIENT_API int32_t EMRCLIENT_CALL InitParser2(const char* server,
     });
 }
 
-// Linked as _InitParser3_20 and renamed to _InitParser3@20 after the link.
+// Exported as "_InitParser3@20".
 extern "C" EMRCLIENT_API int32_t EMRCLIENT_CALL InitParser3(const char* server,
                                                             const char* unused,
                                                             const char* residenceNo,
                                                             const char* templateNo,
                                                             char* buffer)
-    __asm__("_InitParser3_20");
+    EMRCLIENT_INITPARSER3_LINK_NAME;
 
 extern "C" int32_t EMRCLIENT_CALL InitParser3(const char* server, const char* unused,
                                               const char* residenceNo, const char* templateNo,

@@ -4,6 +4,5 @@ target_sources(emrclient_core PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/content_length_scan.cpp
     ${CMAKE_CURRENT_LIST_DIR}/exchange.cpp
     ${CMAKE_CURRENT_LIST_DIR}/receive_loop.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/sigpipe_block.cpp
     ${CMAKE_CURRENT_LIST_DIR}/standby_servers.cpp
     ${CMAKE_CURRENT_LIST_DIR}/web_service_client.cpp)

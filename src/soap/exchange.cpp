@@ -13,8 +13,8 @@
 
 #include "exports/comm_exception.h"
 #include "platform/settings.h"
+#include "platform/sigpipe_block.h"
 #include "soap/receive_loop.h"
-#include "soap/sigpipe_block.h"
 #include "soap/standby_servers.h"
 
 namespace emrclient {
@@ -131,7 +131,7 @@ void Send(Connection& connection, const RequestBuffers& buffers) {
     }
     ssize_t sent = 0;
     {
-        SigpipeBlock noSigpipe;
+        platform::SigpipeBlock noSigpipe;
         sent = connection.stream().sendv_n(buffers, kRequestBufferCount);
     }
     if (sent < 0 || static_cast<std::size_t>(sent) != total) {

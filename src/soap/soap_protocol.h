@@ -1,10 +1,9 @@
 #pragma once
 
-#include <sys/uio.h>
-
 #include <cstdint>
 #include <string>
 
+#include "platform/io_vector.h"
 #include "soap/param_map.h"
 #include "text/wide_string.h"
 

@@ -80,11 +80,11 @@ void Serialize(DOMImplementation& implementation, const DOMDocument& document,
 }
 
 iovec Entry(const std::string& text) {
-    return {const_cast<char*>(text.data()), text.size()};
+    return platform::IoVector(text.data(), text.size());
 }
 
 iovec Entry(const MemBufFormatTarget& target) {
-    return {const_cast<XMLByte*>(target.getRawBuffer()), target.getLen()};
+    return platform::IoVector(target.getRawBuffer(), target.getLen());
 }
 
 }  // namespace
@@ -126,9 +126,9 @@ void SoapProtocol11::BuildRequest(const WideString& method, const ParamMap& para
     buffers[2] = Entry(contentTypeLine_);
     buffers[3] = Entry(contentLengthLine_);
     buffers[4] = Entry(soapActionLine_);
-    buffers[5] = {const_cast<char*>(kCrLf), 2};
+    buffers[5] = platform::IoVector(kCrLf, 2);
     buffers[6] = Entry(body_);
-    buffers[7] = {const_cast<char*>(kCrLf), 2};
+    buffers[7] = platform::IoVector(kCrLf, 2);
 }
 
 }  // namespace emrclient

@@ -1,11 +1,11 @@
-#include "soap/sigpipe_block.h"
+#include "platform/sigpipe_block.h"
 
 #include <pthread.h>
 
 #include <cerrno>
 #include <ctime>
 
-namespace emrclient {
+namespace emrclient::platform {
 
 namespace {
 
@@ -40,4 +40,4 @@ SigpipeBlock::~SigpipeBlock() {
     errno = savedErrno;
 }
 
-}  // namespace emrclient
+}  // namespace emrclient::platform

@@ -1,9 +1,10 @@
-// Keeps a write on a connection that the peer has reset from raising SIGPIPE in the host.
+// Linux raises SIGPIPE in the writing thread when a write meets a connection the peer has
+// reset; its default action would end the host program.
 #pragma once
 
 #include <signal.h>
 
-namespace emrclient {
+namespace emrclient::platform {
 
 // Blocks SIGPIPE on the calling thread while it lives, and takes back a SIGPIPE that a write in
 // its scope raised, so the host program's signal disposition never sees it. A SIGPIPE that was
@@ -22,4 +23,4 @@ class SigpipeBlock {
     bool wasPending_ = false;
 };
 
-}  // namespace emrclient
+}  // namespace emrclient::platform
