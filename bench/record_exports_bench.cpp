@@ -1,0 +1,257 @@
+// The record exports through the loaded library against a loopback record service:
+// InitParser2 for the temperature chart (type 6) and the composite record (type 0) at two
+// document sizes, its peak memory in a fresh process, and InitParser for a small record beside
+// a raw socket client that sends the library's own request bytes.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstring>
+#include <limits>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "record_documents.h"
+#include "record_peak_probe.h"
+#include "record_ratio_report.h"
+#include "record_raw_client.h"
+#include "record_service.h"
+#include "support/host_library.h"
+
+namespace {
+
+using emrclient::bench::BestTimes;
+using emrclient::bench::kPatientId;
+using emrclient::bench::kResidenceNo;
+using emrclient::bench::MethodReplies;
+using emrclient::bench::PrintRatio;
+using emrclient::bench::RecordReply;
+using emrclient::bench::RecordService;
+
+constexpr std::size_t kMiB = std::size_t{1} << 20;
+constexpr std::size_t kSmallSize = 1 << 20;
+constexpr std::size_t kLargeSize = 8 << 20;
+constexpr std::size_t kSmallRecordBytes = 2048;
+constexpr int kRecordTypes[] = {6, 0};
+
+// Goals: time linear in size, memory a bounded multiple of the documents, and little cost on
+// top of the exchange itself.
+constexpr double kTimeGoal = 10;
+constexpr double kPeakGoal = 16;
+constexpr double kRawSocketGoal = 1.3;
+
+const emrclient::testing::HostLibrary& Library() {
+    static const emrclient::testing::HostLibrary library;
+    return library;
+}
+
+// A service answering the three methods of types 6 and 0 with documents of one size.
+struct LargeRecords {
+    explicit LargeRecords(std::size_t size)
+        : entire(emrclient::bench::EntireRecordDocument()),
+          chart(emrclient::bench::TemperatureChartDocument(size)),
+          base(emrclient::bench::BaseRecordDocument(size)),
+          replies{{"GetEntireRecord", RecordReply("GetEntireRecord", entire.text)},
+                  {"GetDayRecord", RecordReply("GetDayRecord", chart.text)},
+                  {"GetXml", RecordReply("GetXml", base.text)}},
+          service(replies) {}
+
+    // The documents a call of that type fetches.
+    std::size_t DocumentBytes(int type) const {
+        return entire.text.size() + chart.text.size() + (type == 0 ? base.text.size() : 0);
+    }
+    std::size_t ReplyBytes(int type) const {
+        return replies.at("GetEntireRecord").size() + replies.at("GetDayRecord").size() +
+               (type == 0 ? replies.at("GetXml").size() : 0);
+    }
+    // The result is the documents in code page 936 plus an xid attribute per chart element.
+    std::size_t BufferBytes(int type) const { return 2 * DocumentBytes(type) + kMiB; }
+
+    emrclient::bench::RecordDocument entire;
+    emrclient::bench::RecordDocument chart;
+    emrclient::bench::RecordDocument base;
+    MethodReplies replies;
+    RecordService service;
+};
+
+const LargeRecords& RecordsOf(std::size_t size) {
+    static std::map<std::size_t, std::unique_ptr<LargeRecords>> cache;
+    std::unique_ptr<LargeRecords>& records = cache[size];
+    if (!records) {
+        records = std::make_unique<LargeRecords>(size);
+    }
+    return *records;
+}
+
+std::string TypeText(int type) {
+    return std::to_string(type);
+}
+
+std::string SizeName(std::size_t size) {
+    return std::to_string(size / kMiB) + "MiB";
+}
+
+std::string LargeName(int type, std::size_t size) {
+    return "InitParser2/type" + TypeText(type) + "/" + SizeName(size);
+}
+
+// A temperature chart result carries the xid marks; a composite one is wrapped in root.
+bool LooksRight(int type, const char* result) {
+    if (std::strstr(result, "xid=\"temperature\"") == nullptr) {
+        return false;
+    }
+    return type != 0 || std::strstr(result, "<sub_root") != nullptr;
+}
+
+void InitParser2Large(benchmark::State& state, int type, std::size_t size) {
+    const LargeRecords& records = RecordsOf(size);
+    const std::string server = records.service.ServerText();
+    const std::string typeText = TypeText(type);
+    auto initParser2 = Library().InitParser2();
+    std::vector<char> buffer(records.BufferBytes(type), '\0');
+    auto call = [&] {
+        return initParser2(server.c_str(), kPatientId, kResidenceNo, typeText.c_str(),
+                           buffer.data());
+    };
+    if (call() != 1 || !LooksRight(type, buffer.data())) {
+        state.SkipWithError("InitParser2 did not give the expected record");
+        return;
+    }
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(call());
+        benchmark::ClobberMemory();
+    }
+    state.counters["doc_bytes"] = static_cast<double>(records.DocumentBytes(type));
+    state.counters["reply_bytes"] = static_cast<double>(records.ReplyBytes(type));
+    state.counters["result_bytes"] = static_cast<double>(std::strlen(buffer.data()));
+    state.counters["chart_elements"] = static_cast<double>(records.chart.elements);
+    state.SetBytesProcessed(state.iterations() *
+                            static_cast<std::int64_t>(records.DocumentBytes(type)));
+}
+
+const std::string& SmallReply() {
+    static const std::string reply =
+        RecordReply("GetXml", emrclient::bench::BaseRecordDocument(kSmallRecordBytes).text);
+    return reply;
+}
+
+// A fresh service per run: its connection threads are joined when the run ends.
+RecordService SmallRecordService() {
+    return RecordService({{"GetXml", SmallReply()}});
+}
+
+void InitParserSmall(benchmark::State& state) {
+    RecordService service = SmallRecordService();
+    const std::string server = service.ServerText();
+    auto initParser = Library().InitParser();
+    std::vector<char> buffer(4 * SmallReply().size(), '\0');
+    if (initParser(server.c_str(), kResidenceNo, "2", buffer.data()) != 1) {
+        state.SkipWithError("InitParser failed");
+        return;
+    }
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(initParser(server.c_str(), kResidenceNo, "2", buffer.data()));
+        benchmark::ClobberMemory();
+    }
+}
+
+void RawSocketSmall(benchmark::State& state) {
+    RecordService service = SmallRecordService();
+    const std::string server = service.ServerText();
+    std::vector<char> buffer(4 * SmallReply().size(), '\0');
+    // The library's request bytes, as the server read them.
+    if (Library().InitParser()(server.c_str(), kResidenceNo, "2", buffer.data()) != 1 ||
+        service.server().Requests().empty()) {
+        state.SkipWithError("InitParser failed, no request to replay");
+        return;
+    }
+    const std::string request = service.server().Requests().front();
+    const std::string& address = service.server().address();
+    const std::uint16_t port = service.server().port();
+    if (emrclient::bench::RawExchange(address, port, request) != SmallReply()) {
+        state.SkipWithError("the raw client did not receive the reply");
+        return;
+    }
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(emrclient::bench::RawExchange(address, port, request));
+    }
+}
+
+void RegisterBenchmarks() {
+    for (int type : kRecordTypes) {
+        for (std::size_t size : {kSmallSize, kLargeSize}) {
+            benchmark::RegisterBenchmark(LargeName(type, size).c_str(), InitParser2Large, type,
+                                         size)
+                ->Unit(benchmark::kMillisecond)
+                ->UseRealTime()
+                ->MinTime(0.2)
+                ->Repetitions(3);
+        }
+    }
+    for (auto [name, function] : {std::pair{"InitParser/small_record", InitParserSmall},
+                                  std::pair{"RawSocket/small_record", RawSocketSmall}}) {
+        benchmark::RegisterBenchmark(name, function)
+            ->Unit(benchmark::kMicrosecond)
+            ->UseRealTime()
+            ->MinTime(0.2)
+            ->Repetitions(5);
+    }
+}
+
+void PrintTimeRatios(const BestTimes& times) {
+    for (int type : kRecordTypes) {
+        const double small = times.Best(LargeName(type, kSmallSize));
+        const double large = times.Best(LargeName(type, kLargeSize));
+        PrintRatio("InitParser2/type" + TypeText(type) + " " + SizeName(kLargeSize) + "/" +
+                       SizeName(kSmallSize),
+                   large / small, kTimeGoal,
+                   std::to_string(large * 1e3) + " ms / " + std::to_string(small * 1e3) + " ms");
+    }
+    const double library = times.Best("InitParser/small_record");
+    const double raw = times.Best("RawSocket/small_record");
+    PrintRatio("InitParser/small_record vs raw socket per call", library / raw, kRawSocketGoal,
+               std::to_string(library * 1e6) + " us / " + std::to_string(raw * 1e6) + " us");
+}
+
+// One call per fresh process, so the figure is that call's own peak.
+void PrintPeakRatios() {
+    for (int type : kRecordTypes) {
+        for (std::size_t size : {kSmallSize, kLargeSize}) {
+            const LargeRecords& records = RecordsOf(size);
+            const double documents = static_cast<double>(records.DocumentBytes(type));
+            auto growth = emrclient::bench::MeasurePeakGrowth(
+                records.service.ServerText(), TypeText(type), records.BufferBytes(type));
+            const double peak = growth ? static_cast<double>(growth->growthBytes)
+                                       : std::numeric_limits<double>::quiet_NaN();
+            char detail[128];
+            std::snprintf(detail, sizeof detail, "peak growth %.1f MiB for %.1f MiB of documents",
+                          peak / kMiB, documents / kMiB);
+            PrintRatio(
+                "InitParser2/type" + TypeText(type) + " " + SizeName(size) + " peak/document",
+                peak / documents, kPeakGoal, detail);
+        }
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // Defaults first, so the same flags on the command line win.
+    std::vector<char*> arguments{argv[0]};
+    static char interleave[] = "--benchmark_enable_random_interleaving=true";
+    arguments.push_back(interleave);
+    arguments.insert(arguments.end(), argv + 1, argv + argc);
+    int count = static_cast<int>(arguments.size());
+    benchmark::Initialize(&count, arguments.data());
+    if (benchmark::ReportUnrecognizedArguments(count, arguments.data())) {
+        return 2;
+    }
+    RegisterBenchmarks();
+    BestTimes times;
+    benchmark::RunSpecifiedBenchmarks(&times);
+    benchmark::Shutdown();
+    PrintTimeRatios(times);
+    PrintPeakRatios();
+    return 0;
+}

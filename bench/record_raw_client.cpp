@@ -1,0 +1,106 @@
+#include "record_raw_client.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <optional>
+
+namespace emrclient::bench {
+
+namespace {
+
+// The library reads a reply 1 KiB at a time; reading the same way leaves its own work as the
+// only difference.
+constexpr std::size_t kReadBytes = 1024;
+
+class Socket {
+  public:
+    Socket() : fd_(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {}
+    ~Socket() {
+        if (fd_ >= 0) {
+            ::close(fd_);
+        }
+    }
+    Socket(const Socket&) = delete;
+    Socket& operator=(const Socket&) = delete;
+    int get() const { return fd_; }
+
+  private:
+    int fd_;
+};
+
+bool Connect(const Socket& socket, const std::string& address, std::uint16_t port) {
+    sockaddr_in peer{};
+    peer.sin_family = AF_INET;
+    peer.sin_port = htons(port);
+    if (socket.get() < 0 || ::inet_pton(AF_INET, address.c_str(), &peer.sin_addr) != 1) {
+        return false;
+    }
+    return ::connect(socket.get(), reinterpret_cast<sockaddr*>(&peer), sizeof peer) == 0;
+}
+
+bool SendAll(const Socket& socket, const std::string& bytes) {
+    std::size_t sent = 0;
+    while (sent < bytes.size()) {
+        ssize_t count =
+            ::send(socket.get(), bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+        if (count < 0 && errno == EINTR) {
+            continue;
+        }
+        if (count <= 0) {
+            return false;
+        }
+        sent += static_cast<std::size_t>(count);
+    }
+    return true;
+}
+
+// Header block and body length once the blank line has arrived; an HTTP reply without a
+// Content-Length line ends when the server closes.
+std::optional<std::size_t> ExpectedLength(const std::string& reply) {
+    std::size_t blank = reply.find("\r\n\r\n");
+    if (blank == std::string::npos) {
+        return std::nullopt;
+    }
+    std::size_t name = reply.find("Content-Length: ");
+    if (name == std::string::npos || name > blank) {
+        return std::nullopt;
+    }
+    return blank + 4 + std::strtoull(reply.c_str() + name + 16, nullptr, 10);
+}
+
+}  // namespace
+
+std::string RawExchange(const std::string& address, std::uint16_t port,
+                        const std::string& request) {
+    Socket socket;
+    if (!Connect(socket, address, port) || !SendAll(socket, request)) {
+        return std::string();
+    }
+    std::string reply;
+    std::optional<std::size_t> expected;
+    char buffer[kReadBytes];
+    for (;;) {
+        ssize_t count = ::recv(socket.get(), buffer, sizeof buffer, 0);
+        if (count < 0 && errno == EINTR) {
+            continue;
+        }
+        if (count <= 0) {
+            break;
+        }
+        reply.append(buffer, static_cast<std::size_t>(count));
+        if (!expected) {
+            expected = ExpectedLength(reply);
+        }
+        if (expected && reply.size() >= *expected) {
+            break;
+        }
+    }
+    return reply;
+}
+
+}  // namespace emrclient::bench
