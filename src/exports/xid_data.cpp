@@ -1,9 +1,12 @@
 // GetXidData: the value of an xid attribute found by plain text search on the caller's bytes.
+#include <cstring>
 #include <string>
 
 #include "emrclient/emrclient.h"
 #include "exports/export_frame.h"
 #include "exports/normalize_xid_text.h"
+#include "text/find_text.h"
+#include "text/remove_byte.h"
 #include "text/replace_all.h"
 
 namespace emrclient {
@@ -24,16 +27,17 @@ void RemoveSpaces(std::string& text) { ReplaceAll(text, " ", ""); }
 // Where the attribute text begins: the double-quoted form anywhere in the text wins over the
 // single-quoted one.
 std::string::size_type FindAttribute(const std::string& text, const std::string& value) {
-    std::string::size_type found = text.find("xid=\"" + value + "\"");
+    std::string::size_type found = FindText(text, "xid=\"" + value + "\"");
     if (found == std::string::npos) {
-        found = text.find("xid='" + value + "'");
+        found = FindText(text, "xid='" + value + "'");
     }
     return found;
 }
 
 std::int32_t ExtractXidValue(const char* xml, const char* xid, char* buffer) {
-    std::string text = xml;
-    RemoveSpaces(text);
+    // Copying the text and then removing every space with ReplaceAll, in one pass: removing
+    // a space cannot form another.
+    std::string text = CopyWithout(xml, std::strlen(xml), ' ');
     RemoveScriptTags(text);
     std::string value = xid;
     RemoveSpaces(value);

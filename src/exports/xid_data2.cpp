@@ -1,7 +1,6 @@
 // GetXidData2: the text content of the first element whose xid attribute equals the value,
 // found in the parsed document.
 #include <xercesc/dom/DOMElement.hpp>
-#include <xercesc/dom/DOMNodeList.hpp>
 
 #include <algorithm>
 #include <string>
@@ -22,12 +21,24 @@ using namespace xercesc;
 // The longest text GetXidData2 writes, terminator not counted; cut by bytes.
 constexpr std::string::size_type kMaxXid2Bytes = 2048;
 
+// The next node after node in document order within root's subtree, or null.
+DOMNode* NextInDocumentOrder(DOMNode* node, const DOMNode* root) {
+    if (DOMNode* child = node->getFirstChild()) {
+        return child;
+    }
+    for (; node != root; node = node->getParentNode()) {
+        if (DOMNode* sibling = node->getNextSibling()) {
+            return sibling;
+        }
+    }
+    return nullptr;
+}
+
 // The text content of the first element in document order whose xid equals value; empty when
-// none does. An element without the attribute has the empty value.
-WideString FindXidContent(DOMNodeList& elements, const WideString& value) {
-    const XMLSize_t count = elements.getLength();
-    for (XMLSize_t i = 0; i < count; ++i) {
-        DOMNode* node = elements.item(i);
+// none does. An element without the attribute has the empty value. The walk visits the
+// elements in the order of getElementsByTagName("*") without building the list.
+WideString FindXidContent(DOMElement* root, const WideString& value) {
+    for (DOMNode* node = root; node != nullptr; node = NextInDocumentOrder(node, root)) {
         if (node->getNodeType() != DOMNode::ELEMENT_NODE) {
             continue;
         }
@@ -49,11 +60,12 @@ std::int32_t ExtractXidValue2(const char* xml, const char* xid, char* buffer) {
     }
     WideString value = AnsiToWide(xid);
     ReplaceAll(value, u" ", u"");
-    DOMNodeList* elements = document->getElementsByTagName(u"*");
-    if (elements == nullptr || elements->getLength() == 0) {
+    // Every element of a document lies under its document element.
+    DOMElement* root = document->getDocumentElement();
+    if (root == nullptr) {
         return 0;
     }
-    WideString content = FindXidContent(*elements, value);
+    WideString content = FindXidContent(root, value);
     RemoveScriptTags(content);
     NormalizeXidText(content);
     std::string narrowed = WideToAnsi(content);

@@ -53,6 +53,11 @@ const Xid2Case kCases[] = {
      "\xB4\xED&<"},
     {"internal entity resolved",
      kDeclaration + "<!DOCTYPE t [<!ENTITY e \"ok\">]><t xid=\"5\">&e;</t>", "5", 1, "ok"},
+    {"elements an entity brings in, in document order",
+     kDeclaration + "<!DOCTYPE r [<!ENTITY e \"<x xid='5'>in</x>\">]><r>&e;<y xid='5'>out</y></r>",
+     "5", 1, "in"},
+    {"deep first match", kDeclaration + "<r><a><b><c xid=\"5\">deep</c></b></a><d xid=\"5\"/></r>",
+     "5", 1, "deep"},
     {"GBK value and content", kDeclaration + "<t xid=\"\xB4\xED\">\xCE\xF3</t>", "\xB4\xED", 1,
      "\xCE\xF3"},
     // The decoded text is parsed as UTF-16 with or without a declaration, and whatever

@@ -22,6 +22,9 @@ const ReplaceCase kCases[] = {
     {"xyz", "q", "r", "xyz"},                          // no occurrence
     {"abab", "abab", "", ""},                          // whole subject
     {"", "a", "b", ""},
+    {"abcabc", "bc", "X", "aXaX"},                     // shorter replacement, in place
+    {"aaaa", "aa", "b", "bb"},
+    {"xaaay", "aa", "ba", "xbaay"},                    // same length: "aa" formed later stays
 };
 
 TEST(ReplaceAll, NarrowCases) {
