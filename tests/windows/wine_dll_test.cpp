@@ -1,0 +1,78 @@
+// What only the DLL under Wine shows: the host's code page, loading and unloading in one
+// process, and the standby servers read through the Windows environment.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "exports/record_test_support.h"
+
+namespace emrclient::testing {
+namespace {
+
+class WineDllTest : public ::testing::Test {
+  protected:
+    void SetUp() override { unsetenv("SOAPCLIENT_STANDBY_SERVER"); }
+    void TearDown() override { unsetenv("SOAPCLIENT_STANDBY_SERVER"); }
+};
+
+TEST_F(WineDllTest, HostRunsWithTheAnsiCodePage936) {
+    HostLibrary library;
+    EXPECT_EQ(HostAnsiCodePage(), 936u);
+}
+
+TEST_F(WineDllTest, LoadUseUnloadTwice) {
+    for (int round = 0; round < 2; ++round) {
+        HostLibrary library;
+        HostBuffer xid;
+        EXPECT_EQ(library.GetXidData2()("<t xid=\"5\">12</t>", "5", xid.data()), 1) << round;
+        EXPECT_TRUE(xid.Holds("12")) << round;
+        ScriptedServer server(Answer(Reply("<doc>\xE9\x94\x99</doc>")));
+        HostBuffer fetched;
+        EXPECT_EQ(
+            library.InitParser2()(ServerText(server).c_str(), "P1", "R1", "2", fetched.data()), 1)
+            << round;
+        EXPECT_TRUE(fetched.Holds("<doc>\xB4\xED</doc>")) << round << ": " << fetched.Text();
+    }
+}
+
+TEST_F(WineDllTest, SecondLoadOfALoadedDllKeepsItUsable) {
+    HostLibrary first;
+    {
+        HostLibrary second;
+        HostBuffer buffer;
+        EXPECT_EQ(second.GetXidData()("<t xid=\"5\">12</t>", "5", buffer.data()), 1);
+    }
+    HostBuffer buffer;
+    EXPECT_EQ(first.GetXidData()("<t xid=\"5\">12</t>", "5", buffer.data()), 1);
+    EXPECT_TRUE(buffer.Holds("12"));
+}
+
+// The endpoint is an address nobody listens on; the standby entry is the server itself, on the
+// endpoint's port. The variable is read into 1024 UTF-16 units with the terminator.
+TEST_F(WineDllTest, StandbyServersComeFromTheEnvironmentWithinItsBuffer) {
+    ScriptedServer server(Answer(Reply("<doc/>")));
+    const std::string endpoint = "127.0.0.2:" + std::to_string(server.port());
+    const std::string entry = "http://127.0.0.1";
+    const std::string fits = std::string(1023 - entry.size(), ';') + entry;
+    const std::string tooLong = ";" + fits;
+    {
+        setenv("SOAPCLIENT_STANDBY_SERVER", tooLong.c_str(), 1);
+        HostLibrary library;
+        HostBuffer buffer;
+        EXPECT_EQ(library.InitParser3()(endpoint.c_str(), "", "R1", "3", buffer.data()), 0);
+        EXPECT_TRUE(buffer.Holds(Gbk(u"链接WebService服务器错误."))) << buffer.Text();
+    }
+    {
+        setenv("SOAPCLIENT_STANDBY_SERVER", fits.c_str(), 1);
+        HostLibrary library;
+        HostBuffer buffer;
+        EXPECT_EQ(library.InitParser3()(endpoint.c_str(), "", "R1", "3", buffer.data()), 1);
+        EXPECT_TRUE(buffer.Holds("<doc/>")) << buffer.Text();
+        ASSERT_TRUE(server.WaitForRequests(1, std::chrono::seconds(5)));
+        EXPECT_NE(server.Requests().at(0).find("\r\nHost: 127.0.0.1"), std::string::npos);
+    }
+}
+
+}  // namespace
+}  // namespace emrclient::testing

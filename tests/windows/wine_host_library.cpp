@@ -1,0 +1,274 @@
+// The Windows host process under Wine and the function pointers that pass calls to it.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <initializer_list>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/host_library.h"
+
+extern char** environ;
+
+namespace emrclient::testing {
+
+namespace {
+
+// The settings of the process environment that the DLL reads: the host process gets every
+// change the test makes to them before the next call.
+const char* const kForwardedVariables[] = {"SOAPCLIENT_STANDBY_SERVER",
+                                           "SOAPCLIENT_RECEIVE_TIMEOUT"};
+constexpr std::size_t kForwardedCount = sizeof kForwardedVariables / sizeof(const char*);
+
+std::string Hex(const std::string& bytes) {
+    static const char digits[] = "0123456789abcdef";
+    if (bytes.empty()) {
+        return "-";
+    }
+    std::string hex;
+    for (unsigned char c : bytes) {
+        hex += digits[c >> 4];
+        hex += digits[c & 15];
+    }
+    return hex;
+}
+
+std::string Unhex(const std::string& hex) {
+    std::string bytes;
+    if (hex == "-") {
+        return bytes;
+    }
+    for (std::size_t i = 0; i + 1 < hex.size(); i += 2) {
+        bytes += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
+    }
+    return bytes;
+}
+
+// A Unix path as Wine's drive Z: names it.
+std::string WindowsPath(std::string path) {
+    for (char& c : path) {
+        c = c == '/' ? '\\' : c;
+    }
+    return "Z:" + path;
+}
+
+// One host process for the whole test program, ended when the program ends.
+class WineHost {
+  public:
+    static WineHost& Instance() {
+        static WineHost host;
+        return host;
+    }
+
+    // Sends one request line and returns the reply line.
+    std::string Request(const std::string& line) {
+        if (std::fputs((line + "\n").c_str(), to_) < 0 || std::fflush(to_) != 0) {
+            throw std::runtime_error("the Windows host is gone");
+        }
+        char* reply = nullptr;
+        std::size_t size = 0;
+        ssize_t length = getline(&reply, &size, from_);
+        std::string text = length > 0 ? std::string(reply, static_cast<std::size_t>(length)) : "";
+        std::free(reply);
+        if (length <= 0) {
+            throw std::runtime_error("no reply from the Windows host to " + line.substr(0, 40));
+        }
+        while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) {
+            text.pop_back();
+        }
+        return text;
+    }
+
+    void ForwardEnvironment() {
+        for (std::size_t i = 0; i < kForwardedCount; ++i) {
+            const char* value = std::getenv(kForwardedVariables[i]);
+            std::string now = value == nullptr ? "!" : Hex(value);
+            if (now != forwarded_[i]) {
+                std::string name = kForwardedVariables[i];
+                if (Request("E " + name + " " + now) != "ok") {
+                    throw std::runtime_error("cannot set " + name + " in the Windows host");
+                }
+                forwarded_[i] = now;
+            }
+        }
+    }
+
+    ~WineHost() {
+        std::fputs("Q\n", to_);
+        std::fclose(to_);
+        std::fclose(from_);
+        int status = 0;
+        waitpid(pid_, &status, 0);
+    }
+
+  private:
+    WineHost() {
+        // A host that dies mid-test shows as a failed request, not as a signal.
+        signal(SIGPIPE, SIG_IGN);
+        int toHost[2];
+        int fromHost[2];
+        if (pipe(toHost) != 0 || pipe(fromHost) != 0) {
+            throw std::runtime_error("pipe");
+        }
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, toHost[0], 0);
+        posix_spawn_file_actions_adddup2(&actions, fromHost[1], 1);
+        posix_spawn_file_actions_addclose(&actions, toHost[1]);
+        posix_spawn_file_actions_addclose(&actions, fromHost[0]);
+        std::vector<std::string> environment = HostEnvironment();
+        std::vector<char*> envp;
+        for (std::string& entry : environment) {
+            envp.push_back(entry.data());
+        }
+        envp.push_back(nullptr);
+        std::string wine = EMRCLIENT_WINE;
+        std::string host = EMRCLIENT_WINE_HOST_EXE;
+        char* argv[] = {wine.data(), host.data(), nullptr};
+        int spawned = posix_spawn(&pid_, wine.c_str(), &actions, nullptr, argv, envp.data());
+        posix_spawn_file_actions_destroy(&actions);
+        close(toHost[0]);
+        close(fromHost[1]);
+        if (spawned != 0) {
+            throw std::runtime_error("cannot start wine");
+        }
+        to_ = fdopen(toHost[1], "w");
+        from_ = fdopen(fromHost[0], "r");
+        for (std::size_t i = 0; i < kForwardedCount; ++i) {
+            const char* value = std::getenv(kForwardedVariables[i]);
+            forwarded_[i] = value == nullptr ? "!" : Hex(value);
+        }
+    }
+
+    // This process's environment with Wine's own settings: the build's prefix, no debug
+    // output, no prompts for components the tests do not use, and a Chinese locale, which
+    // gives the host the ANSI code page 936.
+    static std::vector<std::string> HostEnvironment() {
+        const std::vector<std::string> settings = {
+            std::string("WINEPREFIX=") + EMRCLIENT_WINEPREFIX, "WINEDEBUG=-all",
+            "WINEDLLOVERRIDES=mscoree,mshtml=", "LC_ALL=zh_CN.UTF-8"};
+        std::vector<std::string> environment;
+        for (char** entry = environ; *entry != nullptr; ++entry) {
+            std::string text = *entry;
+            bool replaced = false;
+            for (const std::string& setting : settings) {
+                replaced |=
+                    text.compare(0, setting.find('=') + 1, setting, 0, setting.find('=') + 1) == 0;
+            }
+            if (!replaced) {
+                environment.push_back(text);
+            }
+        }
+        environment.insert(environment.end(), settings.begin(), settings.end());
+        return environment;
+    }
+
+    pid_t pid_ = -1;
+    FILE* to_ = nullptr;
+    FILE* from_ = nullptr;
+    std::string forwarded_[kForwardedCount];
+};
+
+// Runs the export with this ordinal in the host and writes what it wrote into buffer.
+int32_t Call(unsigned ordinal, const char* name, std::initializer_list<const char*> inputs,
+             char* buffer) {
+    WineHost& host = WineHost::Instance();
+    host.ForwardEnvironment();
+    std::string request = "C " + std::to_string(ordinal);
+    for (const char* input : inputs) {
+        request += " " + Hex(input);
+    }
+    std::istringstream reply(host.Request(request));
+    std::string status;
+    long result = 0;
+    long moved = 0;
+    std::string written;
+    reply >> status >> result >> moved >> written;
+    if (status != "ok") {
+        ADD_FAILURE() << name << ": " << reply.str();
+        return -1;
+    }
+    EXPECT_EQ(moved, 0) << name << " left the caller's stack pointer moved by " << moved
+                        << " bytes";
+    std::string bytes = Unhex(written);
+    std::memcpy(buffer, bytes.data(), bytes.size());
+    return static_cast<int32_t>(result);
+}
+
+int32_t RemoteGetXidData2(const char* xml, const char* xid, char* buffer) {
+    return Call(1, "GetXidData2", {xml, xid}, buffer);
+}
+int32_t RemoteGetXidData(const char* xml, const char* xid, char* buffer) {
+    return Call(2, "GetXidData", {xml, xid}, buffer);
+}
+int32_t RemoteInitParser2(const char* server, const char* patientId, const char* residenceNo,
+                          const char* recordType, char* buffer) {
+    return Call(3, "InitParser2", {server, patientId, residenceNo, recordType}, buffer);
+}
+int32_t EMRCLIENT_CALL RemoteInitParser3(const char* server, const char* unused,
+                                         const char* residenceNo, const char* templateNo,
+                                         char* buffer) {
+    return Call(4, "_InitParser3@20", {server, unused, residenceNo, templateNo}, buffer);
+}
+int32_t RemoteInitParser(const char* server, const char* residenceNo, const char* recordType,
+                         char* buffer) {
+    return Call(5, "InitParser", {server, residenceNo, recordType}, buffer);
+}
+
+}  // namespace
+
+const char* LibraryPath() {
+    static const std::string path = WindowsPath(EMRCLIENT_WINDOWS_DLL);
+    return path.c_str();
+}
+
+HostLibrary::HostLibrary(const char* path) {
+    std::string reply = WineHost::Instance().Request(std::string("L ") + path);
+    if (reply != "ok") {
+        throw std::runtime_error("LoadLibraryA in the Windows host: " + reply);
+    }
+}
+
+HostLibrary::~HostLibrary() {
+    try {
+        EXPECT_EQ(WineHost::Instance().Request("U"), "ok");
+    } catch (const std::exception& e) {
+        ADD_FAILURE() << e.what();
+    }
+}
+
+void* HostLibrary::Find(const char* name) const {
+    const struct {
+        const char* name;
+        void* function;
+    } exports[] = {
+        {"GetXidData2", reinterpret_cast<void*>(&RemoteGetXidData2)},
+        {"GetXidData", reinterpret_cast<void*>(&RemoteGetXidData)},
+        {"InitParser2", reinterpret_cast<void*>(&RemoteInitParser2)},
+        {EMRCLIENT_INITPARSER3_SYMBOL, reinterpret_cast<void*>(&RemoteInitParser3)},
+        {"InitParser", reinterpret_cast<void*>(&RemoteInitParser)},
+    };
+    for (const auto& entry : exports) {
+        if (std::strcmp(entry.name, name) == 0) {
+            return entry.function;
+        }
+    }
+    return nullptr;
+}
+
+unsigned HostAnsiCodePage() {
+    std::istringstream reply(WineHost::Instance().Request("A"));
+    std::string status;
+    unsigned codePage = 0;
+    reply >> status >> codePage;
+    return status == "ok" ? codePage : 0;
+}
+
+}  // namespace emrclient::testing
