@@ -25,8 +25,8 @@ struct Outcome {
 };
 
 template <typename Receive>
-Outcome Run(const std::string& reply, const std::vector<std::size_t>& pieces,
-            std::ptrdiff_t end, Receive receive) {
+Outcome Run(const std::string& reply, const std::vector<std::size_t>& pieces, std::ptrdiff_t end,
+            Receive receive) {
     emrclient::testing::SplitByteSource source(reply, pieces, end);
     Outcome outcome;
     try {

@@ -1,5 +1,6 @@
 #include "soap/receive_loop.h"
 
+#include <algorithm>
 #include <optional>
 #include <string_view>
 
@@ -27,7 +28,11 @@ class ReplyReceiver {
             return StartChunkedBody();
         }
         std::optional<std::size_t> expected = lengthScan_.Update(text_);
-        return expected && text_.size() >= *expected;
+        if (!expected) {
+            return false;
+        }
+        ReserveOnce(*expected);
+        return text_.size() >= *expected;
     }
 
     std::string Release() { return std::move(text_); }
@@ -60,7 +65,20 @@ class ReplyReceiver {
                ChunkedBodyDecoder::Status::NeedMore;
     }
 
+    // Once the whole reply's size is known, room for it is made at once instead of growing
+    // step by step; growing a large string costs fresh pages and copies at every step. A
+    // server's claim beyond kMaxReservedBytes is not taken on trust.
+    void ReserveOnce(std::size_t expected) {
+        if (!reserved_) {
+            reserved_ = true;
+            text_.reserve(std::min(expected, kMaxReservedBytes));
+        }
+    }
+
+    static constexpr std::size_t kMaxReservedBytes = std::size_t{32} << 20;
+
     std::string text_;
+    bool reserved_ = false;
     ContentLengthScan lengthScan_;
     std::size_t headerSearchFrom_ = 0;
     bool headerBlockSeen_ = false;

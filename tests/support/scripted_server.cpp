@@ -192,13 +192,13 @@ class ScriptedServer::State {
         if (acceptor_.joinable()) {
             acceptor_.join();
         }
-        std::vector<std::thread> connections;
+        std::vector<Connection> connections;
         {
             std::lock_guard<std::mutex> lock(mutex_);
             connections.swap(connections_);
         }
-        for (std::thread& connection : connections) {
-            connection.join();
+        for (Connection& connection : connections) {
+            connection.thread.join();
         }
         listener_.Reset();
     }
@@ -304,15 +304,30 @@ class ScriptedServer::State {
             int on = 1;
             ::setsockopt(connection.get(), IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
             std::lock_guard<std::mutex> lock(mutex_);
+            JoinFinishedConnections();
             std::size_t index = requests_.size();
             requests_.emplace_back();
             clientClosed_.push_back(false);
             const ConnectionScript& script = scripts_[std::min(index, scripts_.size() - 1)];
-            connections_.emplace_back(
-                [this, index, &script, fd = std::make_shared<Descriptor>(std::move(connection))] {
-                    Serve(fd->get(), script, index);
-                });
+            auto finished = std::make_shared<std::atomic<bool>>(false);
+            auto fd = std::make_shared<Descriptor>(std::move(connection));
+            connections_.push_back(Connection{std::thread([this, index, &script, fd, finished] {
+                                                  Serve(fd->get(), script, index);
+                                                  fd->Reset();
+                                                  *finished = true;
+                                              }),
+                                              finished});
         }
+    }
+
+    // A server that takes many connections (a benchmark) must not keep a thread for each.
+    void JoinFinishedConnections() {
+        auto finished = std::partition(connections_.begin(), connections_.end(),
+                                       [](const Connection& c) { return !*c.finished; });
+        for (auto it = finished; it != connections_.end(); ++it) {
+            it->thread.join();
+        }
+        connections_.erase(finished, connections_.end());
     }
 
     void Serve(int fd, const ConnectionScript& script, std::size_t index) {
@@ -477,7 +492,11 @@ class ScriptedServer::State {
     std::vector<std::string> requests_;
     std::size_t requestsDone_ = 0;
     std::vector<bool> clientClosed_;
-    std::vector<std::thread> connections_;
+    struct Connection {
+        std::thread thread;
+        std::shared_ptr<std::atomic<bool>> finished;
+    };
+    std::vector<Connection> connections_;
     std::thread acceptor_;
 };
 
