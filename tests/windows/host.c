@@ -7,6 +7,7 @@
  *   E <name> <hex>|!         set (or with "!" remove) an environment variable of this process
  *   C <ordinal> <hex>...     call the export with these input texts and an output buffer
  *   A                        the ANSI code page of the process
+ *   S                        the stack check on a standard-call and a C-convention function
  *   Q                        end
  * Replies: "ok ...", or "error <text>". A call answers
  *   ok <result> <stack pointer change> <hex of the buffer up to its last written byte>
@@ -74,6 +75,19 @@ __asm__(".text\n"
         "    popl %esi\n"
         "    popl %ebp\n"
         "    ret\n");
+
+/* Two functions of the host's own, one of each convention, so the driver can see that the
+ * stack check tells a callee that removes its arguments from one that leaves them. */
+static int32_t __stdcall CalleeRemoves(const char* a, const char* b) { return a != b; }
+static int32_t __cdecl CallerRemoves(const char* a, const char* b) { return a != b; }
+
+static void CheckTheStackCheck(void) {
+    void* arguments[2] = {"a", "b"};
+    int32_t movedStandard = -1, movedCdecl = -1;
+    CallStandard((FARPROC)CalleeRemoves, 2, arguments, &movedStandard);
+    CallStandard((FARPROC)CallerRemoves, 2, arguments, &movedCdecl);
+    printf("ok %ld %ld\n", (long)movedStandard, (long)movedCdecl);
+}
 
 /* One request line of any length, without its line end; NULL at the end of input. */
 static char* ReadLine(void) {
@@ -241,6 +255,7 @@ int main(void) {
         case 'C': Call(rest); break;
         case 'E': Environment(rest); break;
         case 'A': printf("ok %u\n", GetACP()); break;
+        case 'S': CheckTheStackCheck(); break;
         case 'Q': free(line); return 0;
         default: printf("error unknown request\n"); break;
         }

@@ -21,6 +21,15 @@ TEST_F(WineDllTest, HostRunsWithTheAnsiCodePage936) {
     EXPECT_EQ(HostAnsiCodePage(), 936u);
 }
 
+// Every call of an export fails when the stack pointer moved; this shows the check would see
+// an export that leaves its arguments to the caller.
+TEST_F(WineDllTest, StackCheckTellsTheConventionsApart) {
+    StackCheckMoves moves = HostStackCheckMoves();
+    EXPECT_EQ(moves.standardCall, 0);
+    // Two arguments of four bytes left on the stack, which grows downwards.
+    EXPECT_EQ(moves.cCall, -8);
+}
+
 TEST_F(WineDllTest, LoadUseUnloadTwice) {
     for (int round = 0; round < 2; ++round) {
         HostLibrary library;

@@ -271,4 +271,12 @@ unsigned HostAnsiCodePage() {
     return status == "ok" ? codePage : 0;
 }
 
+StackCheckMoves HostStackCheckMoves() {
+    std::istringstream reply(WineHost::Instance().Request("S"));
+    std::string status;
+    StackCheckMoves moves{-1, -1};
+    reply >> status >> moves.standardCall >> moves.cCall;
+    return moves;
+}
+
 }  // namespace emrclient::testing

@@ -59,4 +59,12 @@ class HostLibrary {
 // The ANSI code page of the Windows host process.
 unsigned HostAnsiCodePage();
 
+// How far the host's stack check sees the stack pointer move over a call of a standard-call
+// function and of a C-convention function of the host's own, both with two arguments.
+struct StackCheckMoves {
+    long standardCall;
+    long cCall;
+};
+StackCheckMoves HostStackCheckMoves();
+
 }  // namespace emrclient::testing
