@@ -34,7 +34,7 @@ struct Export {
 
 /* The export table: names, ordinals and input texts (the output buffer comes last). */
 static const struct Export kExports[] = {
-    {"GetXidData2", 1, 2}, {"GetXidData", 2, 2},      {"InitParser2", 3, 4},
+    {"GetXidData2", 1, 2},     {"GetXidData", 2, 2}, {"InitParser2", 3, 4},
     {"_InitParser3@20", 4, 4}, {"InitParser", 5, 3},
 };
 #define EXPORT_COUNT (sizeof kExports / sizeof kExports[0])
@@ -48,38 +48,43 @@ static unsigned char* buffer;
  * from just before the pushes to just after the return: 0 when the callee removed exactly its
  * arguments, as the standard-call convention wants. */
 int32_t __cdecl CallStandard(FARPROC fn, int count, void* const* arguments, int32_t* moved);
-__asm__(".text\n"
-        ".globl _CallStandard\n"
-        "_CallStandard:\n"
-        "    pushl %ebp\n"
-        "    movl %esp, %ebp\n"
-        "    pushl %esi\n"
-        "    pushl %edi\n"
-        "    pushl %ebx\n"
-        "    movl 12(%ebp), %ecx\n"
-        "    movl 16(%ebp), %edx\n"
-        "    movl %esp, %esi\n"
-        "1:  testl %ecx, %ecx\n"
-        "    jz 2f\n"
-        "    decl %ecx\n"
-        "    pushl (%edx,%ecx,4)\n"
-        "    jmp 1b\n"
-        "2:  call *8(%ebp)\n"
-        "    movl %esp, %edi\n"
-        "    subl %esi, %edi\n"
-        "    movl %esi, %esp\n"
-        "    movl 20(%ebp), %ecx\n"
-        "    movl %edi, (%ecx)\n"
-        "    popl %ebx\n"
-        "    popl %edi\n"
-        "    popl %esi\n"
-        "    popl %ebp\n"
-        "    ret\n");
+__asm__(
+    ".text\n"
+    ".globl _CallStandard\n"
+    "_CallStandard:\n"
+    "    pushl %ebp\n"
+    "    movl %esp, %ebp\n"
+    "    pushl %esi\n"
+    "    pushl %edi\n"
+    "    pushl %ebx\n"
+    "    movl 12(%ebp), %ecx\n"
+    "    movl 16(%ebp), %edx\n"
+    "    movl %esp, %esi\n"
+    "1:  testl %ecx, %ecx\n"
+    "    jz 2f\n"
+    "    decl %ecx\n"
+    "    pushl (%edx,%ecx,4)\n"
+    "    jmp 1b\n"
+    "2:  call *8(%ebp)\n"
+    "    movl %esp, %edi\n"
+    "    subl %esi, %edi\n"
+    "    movl %esi, %esp\n"
+    "    movl 20(%ebp), %ecx\n"
+    "    movl %edi, (%ecx)\n"
+    "    popl %ebx\n"
+    "    popl %edi\n"
+    "    popl %esi\n"
+    "    popl %ebp\n"
+    "    ret\n");
 
 /* Two functions of the host's own, one of each convention, so the driver can see that the
  * stack check tells a callee that removes its arguments from one that leaves them. */
-static int32_t __stdcall CalleeRemoves(const char* a, const char* b) { return a != b; }
-static int32_t __cdecl CallerRemoves(const char* a, const char* b) { return a != b; }
+static int32_t __stdcall CalleeRemoves(const char* a, const char* b) {
+    return a != b;
+}
+static int32_t __cdecl CallerRemoves(const char* a, const char* b) {
+    return a != b;
+}
 
 static void CheckTheStackCheck(void) {
     void* arguments[2] = {"a", "b"};
@@ -113,9 +118,12 @@ static char* ReadLine(void) {
 }
 
 static int HexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
     return -1;
 }
 
@@ -198,7 +206,8 @@ static void Call(char* fields) {
     size_t i, touched;
     int32_t moved = 0, result;
     for (i = 0; i < EXPORT_COUNT; ++i) {
-        if (kExports[i].ordinal == ordinal) export = &kExports[i];
+        if (kExports[i].ordinal == ordinal)
+            export = &kExports[i];
     }
     if (library == NULL || export == NULL) {
         printf("error no export %u\n", ordinal);
@@ -250,14 +259,30 @@ int main(void) {
     while ((line = ReadLine()) != NULL) {
         char* rest = line[0] != '\0' && line[1] == ' ' ? line + 2 : line + 1;
         switch (line[0]) {
-        case 'L': Load(rest); break;
-        case 'U': Unload(); break;
-        case 'C': Call(rest); break;
-        case 'E': Environment(rest); break;
-        case 'A': printf("ok %u\n", GetACP()); break;
-        case 'S': CheckTheStackCheck(); break;
-        case 'Q': free(line); return 0;
-        default: printf("error unknown request\n"); break;
+            case 'L':
+                Load(rest);
+                break;
+            case 'U':
+                Unload();
+                break;
+            case 'C':
+                Call(rest);
+                break;
+            case 'E':
+                Environment(rest);
+                break;
+            case 'A':
+                printf("ok %u\n", GetACP());
+                break;
+            case 'S':
+                CheckTheStackCheck();
+                break;
+            case 'Q':
+                free(line);
+                return 0;
+            default:
+                printf("error unknown request\n");
+                break;
         }
         fflush(stdout);
         free(line);
