@@ -26,6 +26,9 @@ inline constexpr std::size_t kReceiveChunkBytes = 1024;
 
 // Internal entities a single parse may expand before it is stopped.
 inline constexpr unsigned kEntityExpansionLimit = 10000;
+// Deepest nesting of elements a parse accepts; a deeper text gives no document. Records nest
+// a few dozen levels; the DOM's walks recurse once per level.
+inline constexpr unsigned kMaxElementDepth = 1000;
 
 // Build setting EMRCLIENT_SERVICE_NAMESPACE.
 #ifndef EMRCLIENT_SERVICE_NAMESPACE

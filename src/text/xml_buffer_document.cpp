@@ -3,6 +3,7 @@
 #include <xercesc/dom/DOMImplementation.hpp>
 #include <xercesc/dom/DOMImplementationLS.hpp>
 #include <xercesc/dom/DOMImplementationRegistry.hpp>
+#include <xercesc/dom/DOMLSException.hpp>
 #include <xercesc/dom/DOMLSResourceResolver.hpp>
 #include <xercesc/framework/MemBufInputSource.hpp>
 #include <xercesc/framework/Wrapper4InputSource.hpp>
@@ -50,6 +51,27 @@ void MakeSafe(DOMConfiguration& config, SecurityManager& securityManager) {
 
 }  // namespace
 
+// Elements are counted when they open and when they are complete; the document element is
+// not always reported, which leaves the count at most one short.
+DOMLSParserFilter::FilterAction XmlBufferDocument::DepthLimit::startElement(DOMElement*) {
+    if (++depth_ > settings::kMaxElementDepth) {
+        exceeded_ = true;
+        return FILTER_INTERRUPT;
+    }
+    return FILTER_ACCEPT;
+}
+
+DOMLSParserFilter::FilterAction XmlBufferDocument::DepthLimit::acceptNode(DOMNode*) {
+    if (depth_ > 0) {
+        --depth_;
+    }
+    return FILTER_ACCEPT;
+}
+
+DOMNodeFilter::ShowType XmlBufferDocument::DepthLimit::getWhatToShow() const {
+    return DOMNodeFilter::SHOW_ELEMENT;
+}
+
 XmlBufferDocument::XmlBufferDocument(const void* data, std::uint32_t byteLength,
                                      Encoding encoding)
     : data_(data), byteLength_(byteLength), encoding_(encoding) {
@@ -69,6 +91,8 @@ void XmlBufferDocument::MakeParser() {
     parser_.reset(static_cast<DOMImplementationLS*>(implementation)
                       ->createLSParser(DOMImplementationLS::MODE_SYNCHRONOUS, nullptr));
     MakeSafe(*parser_->getDomConfig(), securityManager_);
+    depthLimit_.Reset();
+    parser_->setFilter(&depthLimit_);
 }
 
 DOMDocument* XmlBufferDocument::GetDocument() {
@@ -84,7 +108,14 @@ DOMDocument* XmlBufferDocument::GetDocument() {
     }
     MakeParser();
     Wrapper4InputSource input(&source, /*adoptFlag=*/false);
-    document_ = parser_->parse(&input);
+    try {
+        document_ = parser_->parse(&input);
+    } catch (const DOMLSException&) {
+        if (!depthLimit_.exceeded()) {
+            throw;
+        }
+        document_ = nullptr;
+    }
     return document_;
 }
 

@@ -8,6 +8,7 @@
 
 #include <xercesc/dom/DOMDocument.hpp>
 #include <xercesc/dom/DOMLSParser.hpp>
+#include <xercesc/dom/DOMLSParserFilter.hpp>
 #include <xercesc/util/SecurityManager.hpp>
 
 #include "text/wide_string.h"
@@ -34,8 +35,9 @@ public:
     XmlBufferDocument(const XmlBufferDocument&) = delete;
     XmlBufferDocument& operator=(const XmlBufferDocument&) = delete;
 
-    // The parsed document, or null when the parse gave none. Parses only while there is no
-    // document yet. Exceptions of the parser pass to the caller.
+    // The parsed document, or null when the parse gave none (among others, for a text whose
+    // elements nest deeper than settings::kMaxElementDepth). Parses only while there is no
+    // document yet. Other exceptions of the parser pass to the caller.
     xercesc::DOMDocument* GetDocument();
 
 private:
@@ -43,13 +45,29 @@ private:
         void operator()(xercesc::DOMLSParser* parser) const { parser->release(); }
     };
 
+    // Stops a parse whose elements nest too deep: the DOM's own walks (text content,
+    // serialization) recurse once per level and would exhaust the caller's stack.
+    class DepthLimit final : public xercesc::DOMLSParserFilter {
+    public:
+        void Reset() { depth_ = 0; exceeded_ = false; }
+        bool exceeded() const { return exceeded_; }
+        FilterAction startElement(xercesc::DOMElement*) override;
+        FilterAction acceptNode(xercesc::DOMNode*) override;
+        xercesc::DOMNodeFilter::ShowType getWhatToShow() const override;
+
+    private:
+        unsigned depth_ = 0;
+        bool exceeded_ = false;
+    };
+
     void MakeParser();
 
     const void* data_;
     std::uint32_t byteLength_;
     Encoding encoding_;
-    // Declared before the parser: the parser refers to it and must go first.
+    // Declared before the parser: the parser refers to them and must go first.
     xercesc::SecurityManager securityManager_;
+    DepthLimit depthLimit_;
     std::unique_ptr<xercesc::DOMLSParser, ParserRelease> parser_;
     xercesc::DOMDocument* document_ = nullptr;
 };

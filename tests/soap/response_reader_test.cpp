@@ -245,20 +245,25 @@ void RunOnSmallStack(void (*work)(void*), void* argument) {
 // A hostile server may nest elements deeper than a thread's stack could follow by recursion.
 // (The parser's own cost grows with the square of the depth, so the depth stays moderate and
 // the stack small.)
-TEST(ResponseReaderTest, DeeplyNestedValueIsGatheredWithoutRecursion) {
-    constexpr int kDepth = 20000;
+std::string Nested(int depth, const char* text) {
     std::string nested;
-    for (int i = 0; i < kDepth; ++i) {
+    for (int i = 0; i < depth; ++i) {
         nested += "<a>";
     }
-    nested += "deep";
-    for (int i = 0; i < kDepth; ++i) {
-        nested += i % 1000 == 0 ? "x</a>" : "</a>";
+    nested += text;
+    for (int i = 0; i < depth; ++i) {
+        nested += i % 100 == 0 ? "x</a>" : "</a>";
     }
+    return nested;
+}
+
+// Deep, but within the parser's nesting limit together with the envelope's own levels.
+TEST(ResponseReaderTest, DeeplyNestedValueIsGatheredWithoutRecursion) {
+    constexpr int kDepth = 990;
     struct Work {
         std::string reply;
         ResultList results;
-    } work{Reply(Response(nested)), {}};
+    } work{Reply(Response(Nested(kDepth, "deep"))), {}};
     RunOnSmallStack(
         [](void* raw) {
             auto* w = static_cast<Work*>(raw);
@@ -267,7 +272,20 @@ TEST(ResponseReaderTest, DeeplyNestedValueIsGatheredWithoutRecursion) {
         },
         &work);
     ASSERT_EQ(1u, work.results.size());
-    EXPECT_EQ(u"deep" + WideString(kDepth / 1000, u'x'), work.results[0]);
+    EXPECT_EQ(u"deep" + WideString(kDepth / 100 + 1, u'x'), work.results[0]);
+}
+
+// Nesting beyond the limit gives no document: the parse is stopped before it costs time
+// quadratic in the depth, or stack in the DOM's recursive walks.
+TEST(ResponseReaderTest, NestingBeyondTheLimitIsUnreadable) {
+    SoapProtocol11 protocol;
+    ResultList results;
+    try {
+        protocol.ParseResponse(Reply(Response(Nested(20000, "deep"))), u"GetXml", results);
+        ADD_FAILURE() << "no exception";
+    } catch (const CCommException& e) {
+        EXPECT_EQ(u"解析SOAP XML错误.", e.message());
+    }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <xercesc/dom/DOMElement.hpp>
+#include <xercesc/dom/DOMNodeList.hpp>
 
 #include <string>
 
@@ -60,6 +61,44 @@ TEST(XmlBufferDocument, EmptyTextGivesNoDocumentElement) {
     } catch (...) {
     }
     EXPECT_TRUE(document == nullptr || document->getDocumentElement() == nullptr);
+}
+
+}  // namespace
+}  // namespace emrclient
+
+namespace emrclient {
+namespace {
+
+WideString Nested(unsigned depth) {
+    WideString text;
+    for (unsigned i = 0; i < depth; ++i) {
+        text += u"<a>";
+    }
+    text += u"x";
+    for (unsigned i = 0; i < depth; ++i) {
+        text += u"</a>";
+    }
+    return text;
+}
+
+TEST(XmlBufferDocument, DeepNestingGivesNoDocument) {
+    const WideString tooDeep = Nested(1500);
+    XmlBufferDocument deep(tooDeep);
+    EXPECT_EQ(deep.GetDocument(), nullptr);
+    const WideString deepButUsual = Nested(900);
+    XmlBufferDocument usual(deepButUsual);
+    EXPECT_EQ(RootText(usual.GetDocument()), u"x");
+}
+
+TEST(XmlBufferDocument, DepthCountsNestingNotElements) {
+    WideString wide = u"<r>";
+    for (int i = 0; i < 5000; ++i) {
+        wide += u"<a><b/></a>";
+    }
+    wide += u"</r>";
+    XmlBufferDocument holder(wide);
+    ASSERT_NE(holder.GetDocument(), nullptr);
+    EXPECT_EQ(holder.GetDocument()->getDocumentElement()->getChildNodes()->getLength(), 5000u);
 }
 
 }  // namespace
