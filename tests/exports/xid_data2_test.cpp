@@ -154,5 +154,17 @@ TEST_F(GetXidData2Test, EntityExpansionBombEndsBounded) {
     EXPECT_LE(buffer.Text().size(), 2048u);
 }
 
+TEST_F(GetXidData2Test, NestingTooDeepGivesNoDocument) {
+    // Unbounded, this text would take minutes to parse and overflow the stack when its text
+    // content is gathered.
+    std::string xml = "<r xid=\"5\">";
+    for (int i = 0; i < 300000; ++i) {
+        xml += "<a>";
+    }
+    HostBuffer buffer;
+    EXPECT_EQ(getXidData2(xml.c_str(), "5", buffer.data()), 0);
+    EXPECT_TRUE(buffer.Untouched());
+}
+
 }  // namespace
 }  // namespace emrclient::testing
