@@ -45,16 +45,14 @@ EMRCLIENT_API int32_t EMRCLIENT_CALL InitParser(const char* server, const char* 
 /* Record by type: 0 composite, 6 temperature chart, 50 LIS report, 60 PACS report, any other
  * the base record of that type. On failure 0 and the failure text in the buffer. */
 EMRCLIENT_API int32_t EMRCLIENT_CALL InitParser2(const char* server, const char* patientId,
-                                                 const char* residenceNo,
-                                                 const char* recordType, char* buffer);
+                                                 const char* residenceNo, const char* recordType,
+                                                 char* buffer);
 
 /* Template document; the second argument is not used. On failure 0 and the failure text in
  * the buffer. Exported as EMRCLIENT_INITPARSER3_SYMBOL: look it up by that name. */
-typedef int32_t(EMRCLIENT_CALL* emrclient_InitParser3_fn)(const char* server,
-                                                          const char* unused,
+typedef int32_t(EMRCLIENT_CALL* emrclient_InitParser3_fn)(const char* server, const char* unused,
                                                           const char* residenceNo,
-                                                          const char* templateNo,
-                                                          char* buffer);
+                                                          const char* templateNo, char* buffer);
 
 /* Content of the element whose xid attribute has the value, by text search: 1, or 101 empty
  * text, 102 empty value, 103 not found, 104 self-closing element, 105 no content. */

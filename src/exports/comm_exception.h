@@ -9,7 +9,7 @@ namespace emrclient {
 
 // The library's one exception type: every failure the library itself detects.
 class CCommException : public std::exception {
-public:
+  public:
     explicit CCommException(WideString message) : message_(std::move(message)) {}
     ~CCommException() override = default;
 
@@ -21,7 +21,7 @@ public:
 
     const WideString& message() const { return message_; }
 
-private:
+  private:
     WideString message_;
     mutable std::string narrowed_;
 };

@@ -11,7 +11,7 @@
 namespace emrclient {
 
 class DomWriter {
-public:
+  public:
     DomWriter();
 
     // The node serialized with everything inside it; a document comes with its XML
@@ -19,7 +19,7 @@ public:
     // part that went missing.
     WideString Write(const xercesc::DOMNode& node);
 
-private:
+  private:
     struct SerializerRelease {
         void operator()(xercesc::DOMLSSerializer* serializer) const { serializer->release(); }
     };

@@ -1,5 +1,5 @@
-#include "platform/settings.h"
 #include "exports/record_fetches.h"
+#include "platform/settings.h"
 #include "soap/web_service_client.h"
 
 namespace emrclient {

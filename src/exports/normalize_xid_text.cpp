@@ -74,8 +74,12 @@ void RemoveTags(String& text, const std::array<const Char*, 4>& tags) {
 
 }  // namespace
 
-void NormalizeXidText(std::string& text) { Normalize(text, kNarrowRows); }
-void NormalizeXidText(WideString& text) { Normalize(text, kWideRows); }
+void NormalizeXidText(std::string& text) {
+    Normalize(text, kNarrowRows);
+}
+void NormalizeXidText(WideString& text) {
+    Normalize(text, kWideRows);
+}
 
 void RemoveScriptTags(std::string& text) {
     RemoveTags<std::string, char>(text, {"<SUP>", "</SUP>", "<SUB>", "</SUB>"});

@@ -60,8 +60,7 @@ extern "C" EMRCLIENT_API int32_t EMRCLIENT_CALL InitParser(const char* server,
 extern "C" EMRCLIENT_API int32_t EMRCLIENT_CALL InitParser2(const char* server,
                                                             const char* patientId,
                                                             const char* residenceNo,
-                                                            const char* recordType,
-                                                            char* buffer) {
+                                                            const char* recordType, char* buffer) {
     return RunExport(buffer, FailureReport::MessageInBuffer, [&] {
         return emrclient::CopyFetched(
             buffer, emrclient::FetchByType(AnsiToWide(server), AnsiToWide(patientId),
@@ -70,12 +69,9 @@ extern "C" EMRCLIENT_API int32_t EMRCLIENT_CALL InitParser2(const char* server,
 }
 
 // Exported as "_InitParser3@20".
-extern "C" EMRCLIENT_API int32_t EMRCLIENT_CALL InitParser3(const char* server,
-                                                            const char* unused,
-                                                            const char* residenceNo,
-                                                            const char* templateNo,
-                                                            char* buffer)
-    EMRCLIENT_INITPARSER3_LINK_NAME;
+extern "C" EMRCLIENT_API int32_t EMRCLIENT_CALL
+InitParser3(const char* server, const char* unused, const char* residenceNo, const char* templateNo,
+            char* buffer) EMRCLIENT_INITPARSER3_LINK_NAME;
 
 extern "C" int32_t EMRCLIENT_CALL InitParser3(const char* server, const char* unused,
                                               const char* residenceNo, const char* templateNo,

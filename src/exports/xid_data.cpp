@@ -22,7 +22,9 @@ enum XidSearchCode : std::int32_t {
     kNoContent = 105,
 };
 
-void RemoveSpaces(std::string& text) { ReplaceAll(text, " ", ""); }
+void RemoveSpaces(std::string& text) {
+    ReplaceAll(text, " ", "");
+}
 
 // Where the attribute text begins: the double-quoted form anywhere in the text wins over the
 // single-quoted one.
@@ -73,7 +75,6 @@ std::int32_t ExtractXidValue(const char* xml, const char* xid, char* buffer) {
 
 extern "C" EMRCLIENT_API int32_t EMRCLIENT_CALL GetXidData(const char* xml, const char* xid,
                                                            char* buffer) {
-    return emrclient::RunExport(buffer, emrclient::FailureReport::Silent, [&] {
-        return emrclient::ExtractXidValue(xml, xid, buffer);
-    });
+    return emrclient::RunExport(buffer, emrclient::FailureReport::Silent,
+                                [&] { return emrclient::ExtractXidValue(xml, xid, buffer); });
 }

@@ -80,7 +80,6 @@ std::int32_t ExtractXidValue2(const char* xml, const char* xid, char* buffer) {
 
 extern "C" EMRCLIENT_API int32_t EMRCLIENT_CALL GetXidData2(const char* xml, const char* xid,
                                                             char* buffer) {
-    return emrclient::RunExport(buffer, emrclient::FailureReport::Silent, [&] {
-        return emrclient::ExtractXidValue2(xml, xid, buffer);
-    });
+    return emrclient::RunExport(buffer, emrclient::FailureReport::Silent,
+                                [&] { return emrclient::ExtractXidValue2(xml, xid, buffer); });
 }

@@ -7,7 +7,9 @@ namespace emrclient {
 
 namespace {
 
-std::size_t WideLength(const char16_t* text) { return std::char_traits<char16_t>::length(text); }
+std::size_t WideLength(const char16_t* text) {
+    return std::char_traits<char16_t>::length(text);
+}
 
 platform::CodePage ChooseLookup();
 
@@ -31,7 +33,9 @@ std::string WideToAnsi(const char16_t* text) {
     return platform::EncodeAll(platform::SystemAnsiCodePage(), text, WideLength(text));
 }
 
-platform::CodePage GetThreadAnsiCodePage() { return codePageLookup.load()(); }
+platform::CodePage GetThreadAnsiCodePage() {
+    return codePageLookup.load()();
+}
 
 std::optional<std::string> WideToThreadAnsi(const char16_t* text, const platform::CodePage& cp) {
     std::size_t units = WideLength(text);

@@ -15,7 +15,9 @@ namespace emrclient {
 // counterpart in the other encoding without reporting it.
 WideString AnsiToWide(const char* text);
 std::string WideToAnsi(const char16_t* text);
-inline std::string WideToAnsi(const WideString& text) { return WideToAnsi(text.c_str()); }
+inline std::string WideToAnsi(const WideString& text) {
+    return WideToAnsi(text.c_str());
+}
 
 // Code page of the calling thread's locale; looked up on every call.
 platform::CodePage GetThreadAnsiCodePage();

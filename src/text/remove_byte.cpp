@@ -53,9 +53,8 @@ const PackTable& Table() {
 // Sixteen bytes at a time: a chunk without the byte is stored whole, otherwise each half is
 // packed with one shuffle. Every store writes 8 or 16 bytes, so out needs 16 bytes of room
 // beyond the result.
-__attribute__((target("ssse3"))) std::size_t CopyWithoutSsse3(const char* in,
-                                                               std::size_t length,
-                                                               char removed, char* out) {
+__attribute__((target("ssse3"))) std::size_t CopyWithoutSsse3(const char* in, std::size_t length,
+                                                              char removed, char* out) {
     const PackTable& table = Table();
     const __m128i needle = _mm_set1_epi8(removed);
     std::size_t written = 0;

@@ -28,7 +28,7 @@ const XMLCh* const kNativeUtf16 = XMLUni::fgUTF16BEncodingString;
 
 // Refuses every external resource: no DTD, entity or schema is ever fetched by a parse.
 class RefuseAllResources final : public DOMLSResourceResolver {
-public:
+  public:
     DOMLSInput* resolveResource(const XMLCh*, const XMLCh*, const XMLCh*, const XMLCh*,
                                 const XMLCh*) override {
         return nullptr;
@@ -72,8 +72,7 @@ DOMNodeFilter::ShowType XmlBufferDocument::DepthLimit::getWhatToShow() const {
     return DOMNodeFilter::SHOW_ELEMENT;
 }
 
-XmlBufferDocument::XmlBufferDocument(const void* data, std::uint32_t byteLength,
-                                     Encoding encoding)
+XmlBufferDocument::XmlBufferDocument(const void* data, std::uint32_t byteLength, Encoding encoding)
     : data_(data), byteLength_(byteLength), encoding_(encoding) {
     securityManager_.setEntityExpansionLimit(settings::kEntityExpansionLimit);
 }

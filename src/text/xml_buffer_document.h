@@ -16,7 +16,7 @@
 namespace emrclient {
 
 class XmlBufferDocument {
-public:
+  public:
     // How the parser learns the text's encoding.
     enum class Encoding {
         // From the bytes and the XML declaration (a received reply).
@@ -40,7 +40,7 @@ public:
     // document yet. Other exceptions of the parser pass to the caller.
     xercesc::DOMDocument* GetDocument();
 
-private:
+  private:
     struct ParserRelease {
         void operator()(xercesc::DOMLSParser* parser) const { parser->release(); }
     };
@@ -48,14 +48,17 @@ private:
     // Stops a parse whose elements nest too deep: the DOM's own walks (text content,
     // serialization) recurse once per level and would exhaust the caller's stack.
     class DepthLimit final : public xercesc::DOMLSParserFilter {
-    public:
-        void Reset() { depth_ = 0; exceeded_ = false; }
+      public:
+        void Reset() {
+            depth_ = 0;
+            exceeded_ = false;
+        }
         bool exceeded() const { return exceeded_; }
         FilterAction startElement(xercesc::DOMElement*) override;
         FilterAction acceptNode(xercesc::DOMNode*) override;
         xercesc::DOMNodeFilter::ShowType getWhatToShow() const override;
 
-    private:
+      private:
         unsigned depth_ = 0;
         bool exceeded_ = false;
     };

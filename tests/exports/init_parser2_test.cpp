@@ -19,13 +19,12 @@ const std::string kEntireRecordElement =
     "<bstrPatientID>P1</bstrPatientID><lngWeek>1</lngWeek></GetEntireRecord>";
 
 class InitParser2Test : public RecordExportTest {
-protected:
+  protected:
     void SetUp() override { unsetenv("SOAPCLIENT_STANDBY_SERVER"); }
 
     // Runs InitParser2 for patient P1, residence R1 against server.
     int32_t Fetch(const ScriptedServer& server, const char* type, HostBuffer& buffer) {
-        return library.InitParser2()(ServerText(server).c_str(), "P1", "R1", type,
-                                     buffer.data());
+        return library.InitParser2()(ServerText(server).c_str(), "P1", "R1", type, buffer.data());
     }
 };
 
@@ -92,9 +91,10 @@ TEST_F(InitParser2Test, TemperatureChartMarksEveryElement) {
     });
     HostBuffer buffer;
     ASSERT_EQ(Fetch(server, "6", buffer), 1) << buffer.Text();
-    EXPECT_TRUE(buffer.Holds("<?xml version=\"1.0\" encoding=\"UTF-16\" standalone=\"no\" ?>"
-                             "<root xid=\"root\"><a xid=\"a\">1</a><b xid=\"b\"><c xid=\"c\"/>"
-                             "</b></root>"))
+    EXPECT_TRUE(
+        buffer.Holds("<?xml version=\"1.0\" encoding=\"UTF-16\" standalone=\"no\" ?>"
+                     "<root xid=\"root\"><a xid=\"a\">1</a><b xid=\"b\"><c xid=\"c\"/>"
+                     "</b></root>"))
         << buffer.Text();
     ASSERT_TRUE(server.WaitForRequests(2, std::chrono::seconds(5)));
     const std::string day = server.Requests().at(1);
@@ -133,9 +133,10 @@ TEST_F(InitParser2Test, CompositeRecordLayout) {
     });
     HostBuffer buffer;
     ASSERT_EQ(Fetch(server, "0", buffer), 1) << buffer.Text();
-    EXPECT_TRUE(buffer.Holds("<?xml version=\"1.0\" encoding=\"utf-16\"?><root>"
-                             "<sub_root><p>base<sub_root>inner</sub_root></p></sub_root>"
-                             "<sub_root xid=\"root\"><t xid=\"t\">36</t></sub_root></root>"))
+    EXPECT_TRUE(
+        buffer.Holds("<?xml version=\"1.0\" encoding=\"utf-16\"?><root>"
+                     "<sub_root><p>base<sub_root>inner</sub_root></p></sub_root>"
+                     "<sub_root xid=\"root\"><t xid=\"t\">36</t></sub_root></root>"))
         << buffer.Text();
     ASSERT_TRUE(server.WaitForRequests(3, std::chrono::seconds(5)));
     const std::vector<std::string> requests = server.Requests();
@@ -159,8 +160,8 @@ TEST_F(InitParser2Test, CompositeLeavesOutPartsWithoutADocumentElement) {
         {"<rootx>a</rootx>", "", head + "<rootx>a</rootx></root>"},
     };
     for (const PartsCase& c : cases) {
-        ScriptedServer server({Answer(Reply(c.base)), Answer(Reply(c.entire)),
-                               Answer(Reply("<root/>"))});
+        ScriptedServer server(
+            {Answer(Reply(c.base)), Answer(Reply(c.entire)), Answer(Reply("<root/>"))});
         HostBuffer buffer;
         ASSERT_EQ(Fetch(server, "", buffer), 1);
         EXPECT_TRUE(buffer.Holds(c.expected)) << buffer.Text();

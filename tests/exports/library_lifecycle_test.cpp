@@ -27,8 +27,8 @@ TEST(LibraryLifecycle, LoadUseUnloadTwice) {
 // Parses a small document with the host's own use of Xerces-C.
 bool HostCanParse() {
     static const char kXml[] = "<h>host</h>";
-    xercesc::MemBufInputSource source(reinterpret_cast<const XMLByte*>(kXml),
-                                      std::strlen(kXml), "host");
+    xercesc::MemBufInputSource source(reinterpret_cast<const XMLByte*>(kXml), std::strlen(kXml),
+                                      "host");
     xercesc::XercesDOMParser parser;
     parser.parse(source);
     xercesc::DOMDocument* document = parser.getDocument();

@@ -9,7 +9,7 @@ namespace {
 const std::string kBasePath = "POST /wsORDO/wsORDO.dll?Handler=BaseEMRService HTTP/1.1";
 
 class SingleCallTest : public RecordExportTest {
-protected:
+  protected:
     void SetUp() override { unsetenv("SOAPCLIENT_STANDBY_SERVER"); }
 };
 
@@ -36,8 +36,7 @@ TEST_F(SingleCallTest, InitParserSendsTheValuesAsGiven) {
 TEST_F(SingleCallTest, DocumentArrivesUnchangedInTheCodePage) {
     const std::u16string documents[] = {
         u"<?xml version=\"1.0\" encoding=\"utf-16\"?><a>错误</a>",
-        u"<?xml version=\"1.0\" encoding=\"utf-8\"?><a>错误</a>",
-        u"not even XML & <",
+        u"<?xml version=\"1.0\" encoding=\"utf-8\"?><a>错误</a>", u"not even XML & <",
         u"<a>\u0E01</a>",  // no form in code page 936: the code page's substitute
     };
     for (const std::u16string& document : documents) {
@@ -76,9 +75,9 @@ TEST_F(SingleCallTest, EmptyReturnValueGivesAZeroByte) {
         EXPECT_EQ(library.InitParser()(ServerText(server).c_str(), "R1", "2", buffer.data()), 1);
         EXPECT_TRUE(buffer.Holds(""));
         HostBuffer templateBuffer;
-        EXPECT_EQ(library.InitParser3()(ServerText(server).c_str(), "", "R1", "3",
-                                        templateBuffer.data()),
-                  1);
+        EXPECT_EQ(
+            library.InitParser3()(ServerText(server).c_str(), "", "R1", "3", templateBuffer.data()),
+            1);
         EXPECT_TRUE(templateBuffer.Holds(""));
     }
 }
@@ -97,9 +96,9 @@ TEST_F(SingleCallTest, InitParserFailsSilently) {
 TEST_F(SingleCallTest, InitParser3SendsTheTemplateRequest) {
     ScriptedServer server(Answer(Reply("<template/>")));
     HostBuffer buffer;
-    ASSERT_EQ(library.InitParser3()(ServerText(server).c_str(), "ignored", "R1", " 07",
-                                    buffer.data()),
-              1);
+    ASSERT_EQ(
+        library.InitParser3()(ServerText(server).c_str(), "ignored", "R1", " 07", buffer.data()),
+        1);
     EXPECT_TRUE(buffer.Holds("<template/>"));
     ASSERT_TRUE(server.WaitForRequests(1, std::chrono::seconds(5)));
     const std::string request = server.Requests().at(0);

@@ -48,7 +48,7 @@ inline std::string MethodElement(const std::string& request, const std::string& 
 inline const char* kNobodyListens = "127.0.0.1:1";
 
 class RecordExportTest : public ::testing::Test {
-protected:
+  protected:
     HostLibrary library;
 };
 

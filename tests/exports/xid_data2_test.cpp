@@ -32,8 +32,8 @@ const Xid2Case kCases[] = {
     {"empty text", "", "5", 0, std::nullopt},
     {"no element", kDeclaration, "5", 0, std::nullopt},
     {"single-quoted", kDeclaration + "<t xid='5'>12</t>", "5", 1, "12"},
-    {"first in document order",
-     kDeclaration + "<r><a xid='5'>s</a><b xid=\"5\">d</b></r>", "5", 1, "s"},
+    {"first in document order", kDeclaration + "<r><a xid='5'>s</a><b xid=\"5\">d</b></r>", "5", 1,
+     "s"},
     {"self-closing", kDeclaration + "<r><t xid=\"5\"/></r>", "5", 1, ""},
     {"empty element", kDeclaration + "<r><t xid=\"5\"></t></r>", "5", 1, ""},
     {"text content of children", kDeclaration + "<t xid=\"5\"><u>x</u>y</t>", "5", 1, "xy"},
@@ -43,8 +43,7 @@ const Xid2Case kCases[] = {
      "m2"},
     {"script elements", kDeclaration + "<t xid=\"5\">m<SUP>2</SUP></t>", "5", 1, "m2"},
     {"fullwidth digits and colon",
-     kDeclaration + "<t xid=\"5\">\xA3\xB1\xA3\xB2\xA3\xBA\xA3\xB3\xA3\xB0</t>", "5", 1,
-     "12:30"},
+     kDeclaration + "<t xid=\"5\">\xA3\xB1\xA3\xB2\xA3\xBA\xA3\xB3\xA3\xB0</t>", "5", 1, "12:30"},
     {"apostrophe", kDeclaration + "<t xid=\"5\">it's</t>", "5", 1, "it\xA1\xAFs"},
     {"slash alone", kDeclaration + "<t xid=\"5\">/</t>", "5", 1, ""},
     {"no match", kDeclaration + "<t xid=\"6\">12</t>", "5", 1, ""},
@@ -65,13 +64,13 @@ const Xid2Case kCases[] = {
     {"no declaration", "<t xid=\"5\">12</t>", "5", 1, "12"},
     {"declaration naming utf-8", "<?xml version=\"1.0\" encoding=\"utf-8\"?><t xid=\"5\">12</t>",
      "5", 1, "12"},
-    {"declaration naming utf-16",
-     "<?xml version=\"1.0\" encoding=\"utf-16\"?><t xid=\"5\">12</t>", "5", 1, "12"},
+    {"declaration naming utf-16", "<?xml version=\"1.0\" encoding=\"utf-16\"?><t xid=\"5\">12</t>",
+     "5", 1, "12"},
     {"not XML", "just text", "5", 0, std::nullopt},
 };
 
 class GetXidData2Test : public ::testing::Test {
-protected:
+  protected:
     HostLibrary library;
     XidFunction getXidData2 = library.GetXidData2();
 };

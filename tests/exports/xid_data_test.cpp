@@ -38,8 +38,8 @@ const XidCase kCases[] = {
     {"child element", "<t xid=\"5\"><u>x</u>y</t>", "5", 1, "<u>x"},
     {"script tags", "<t xid=\"5\">m<SUP>2</SUP></t>", "5", 1, "m2"},
     {"escaped script tags", "<t xid=\"5\">m&lt;SUP&gt;2&lt;/SUP&gt;</t>", "5", 1, "m2"},
-    {"fullwidth digits and colon", "<t xid=\"5\">\xA3\xB1\xA3\xB2\xA3\xBA\xA3\xB3\xA3\xB0</t>",
-     "5", 1, "12:30"},
+    {"fullwidth digits and colon", "<t xid=\"5\">\xA3\xB1\xA3\xB2\xA3\xBA\xA3\xB3\xA3\xB0</t>", "5",
+     1, "12:30"},
     {"fullwidth hyphen", "<t xid=\"5\">\xA3\xAD\xA3\xB9</t>", "5", 1, "-9"},
     {"apostrophe", "<t xid=\"5\">it's</t>", "5", 1, "it\xA1\xAFs"},
     {"slash alone", "<t xid=\"5\">/</t>", "5", 1, ""},
@@ -53,7 +53,7 @@ const XidCase kCases[] = {
 };
 
 class GetXidDataTest : public ::testing::Test {
-protected:
+  protected:
     HostLibrary library;
 };
 

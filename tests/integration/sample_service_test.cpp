@@ -25,7 +25,7 @@ bool Contains(const HostBuffer& buffer, const std::string& text) {
 }
 
 class SampleServiceTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         unsetenv("SOAPCLIENT_STANDBY_SERVER");
         ASSERT_NE(server, "127.0.0.1:") << "the sample service is not running";

@@ -10,7 +10,7 @@
 namespace emrclient::testing {
 
 class HostBuffer {
-public:
+  public:
     static constexpr char kMarker = '\x5A';
 
     explicit HostBuffer(std::size_t size = 64 * 1024) : bytes_(size, kMarker) {}
@@ -20,8 +20,7 @@ public:
     // True when the buffer holds exactly text, one zero byte, and markers after it.
     bool Holds(std::string_view text) const {
         if (text.size() + 1 > bytes_.size() ||
-            std::string_view(bytes_.data(), text.size()) != text ||
-            bytes_[text.size()] != '\0') {
+            std::string_view(bytes_.data(), text.size()) != text || bytes_[text.size()] != '\0') {
             return false;
         }
         return Untouched(text.size() + 1);
@@ -40,7 +39,7 @@ public:
     // The zero-terminated text at the start, for messages.
     std::string Text() const { return std::string(bytes_.data()); }
 
-private:
+  private:
     std::vector<char> bytes_;
 };
 

@@ -2,6 +2,8 @@
 
 namespace emrclient::testing {
 
-const char* LibraryPath() { return EMRCLIENT_LIBRARY_PATH; }
+const char* LibraryPath() {
+    return EMRCLIENT_LIBRARY_PATH;
+}
 
 }  // namespace emrclient::testing

@@ -13,15 +13,14 @@ namespace emrclient::testing {
 
 using XidFunction = int32_t (*)(const char*, const char*, char*);
 using InitParserFunction = int32_t (*)(const char*, const char*, const char*, char*);
-using InitParser2Function = int32_t (*)(const char*, const char*, const char*, const char*,
-                                        char*);
+using InitParser2Function = int32_t (*)(const char*, const char*, const char*, const char*, char*);
 using InitParser3Function = emrclient_InitParser3_fn;
 
 // Path of the library under test, set by the build.
 const char* LibraryPath();
 
 class HostLibrary {
-public:
+  public:
     explicit HostLibrary(const char* path = LibraryPath())
         : handle_(dlopen(path, RTLD_NOW | RTLD_LOCAL)) {
         if (handle_ == nullptr) {
@@ -52,7 +51,7 @@ public:
         return Get<InitParser3Function>(EMRCLIENT_INITPARSER3_SYMBOL);
     }
 
-private:
+  private:
     void* handle_;
 };
 

@@ -5,7 +5,7 @@
 namespace {
 
 class LibraryEnvironment : public ::testing::Environment {
-public:
+  public:
     void SetUp() override {
         xercesc::XMLPlatformUtils::Initialize();
         ACE::init();

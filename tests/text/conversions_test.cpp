@@ -31,7 +31,9 @@ TEST(WideToAnsi, MissingCharacterBecomesSubstitute) {
 }
 
 TEST(AnsiToWide, InvalidBytesAreSubstituted) {
-    WideString wide = AnsiToWide("a\xFF" "b");
+    WideString wide = AnsiToWide(
+        "a\xFF"
+        "b");
     ASSERT_EQ(wide.size(), 3u);
     EXPECT_EQ(wide[0], u'a');
     EXPECT_EQ(wide[2], u'b');
@@ -44,8 +46,8 @@ struct BudgetCase {
 
 TEST(WideToThreadAnsi, TwoBytesPerUnitBudgetWithThreeByteCharacters) {
     const BudgetCase cases[] = {
-        {u"\u4E2D", true},        // 3 bytes + terminator against 4
-        {u"\u4E2D\u6587", false},  // 7 against 6
+        {u"\u4E2D", true},          // 3 bytes + terminator against 4
+        {u"\u4E2D\u6587", false},   // 7 against 6
         {u"ab\u4E2D\u6587", true},  // 9 against 10
         {u"", true},
     };
@@ -56,13 +58,18 @@ TEST(WideToThreadAnsi, TwoBytesPerUnitBudgetWithThreeByteCharacters) {
 }
 
 TEST(WideToThreadAnsi, DoubleByteCodePageAlwaysFits) {
-    EXPECT_EQ(WideToThreadAnsi(u"错误ab", kGbk), "\xB4\xED\xCE\xF3" "ab");
+    EXPECT_EQ(WideToThreadAnsi(u"错误ab", kGbk),
+              "\xB4\xED\xCE\xF3"
+              "ab");
     EXPECT_EQ(WideToThreadAnsi(u"ab\0cd", kGbk), "ab");
 }
 
 TEST(ThreadAnsiToWide, ConvertsUpToNul) {
     EXPECT_EQ(ThreadAnsiToWide("\xB4\xED\xCE\xF3", kGbk), WideString(u"错误"));
-    EXPECT_EQ(ThreadAnsiToWide("\xE4\xB8\xAD" "a", kUtf8), WideString(u"\u4E2Da"));
+    EXPECT_EQ(ThreadAnsiToWide("\xE4\xB8\xAD"
+                               "a",
+                               kUtf8),
+              WideString(u"\u4E2Da"));
     EXPECT_EQ(ThreadAnsiToWide("", kUtf8), WideString());
 }
 

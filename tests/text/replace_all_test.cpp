@@ -14,17 +14,17 @@ struct ReplaceCase {
 
 // Each case pins one rule: the search resumes right behind the inserted text.
 const ReplaceCase kCases[] = {
-    {"abc", "", "x", "abc"},                           // empty pattern: unchanged
-    {"aaa", "a", "aa", "aaaaaa"},                      // replacement holding the pattern
-    {"aabb", "ab", "", "ab"},                          // occurrence formed by the removal stays
-    {"a b  c ", " ", "", "abc"},                       // every occurrence, adjacent ones too
+    {"abc", "", "x", "abc"},       // empty pattern: unchanged
+    {"aaa", "a", "aa", "aaaaaa"},  // replacement holding the pattern
+    {"aabb", "ab", "", "ab"},      // occurrence formed by the removal stays
+    {"a b  c ", " ", "", "abc"},   // every occurrence, adjacent ones too
     {"<root/><root a='1'></root>", "<root", "<sub_root", "<sub_root/><sub_root a='1'></root>"},
-    {"xyz", "q", "r", "xyz"},                          // no occurrence
-    {"abab", "abab", "", ""},                          // whole subject
+    {"xyz", "q", "r", "xyz"},  // no occurrence
+    {"abab", "abab", "", ""},  // whole subject
     {"", "a", "b", ""},
-    {"abcabc", "bc", "X", "aXaX"},                     // shorter replacement, in place
+    {"abcabc", "bc", "X", "aXaX"},  // shorter replacement, in place
     {"aaaa", "aa", "b", "bb"},
-    {"xaaay", "aa", "ba", "xbaay"},                    // same length: "aa" formed later stays
+    {"xaaay", "aa", "ba", "xbaay"},  // same length: "aa" formed later stays
 };
 
 TEST(ReplaceAll, NarrowCases) {
@@ -37,7 +37,9 @@ TEST(ReplaceAll, NarrowCases) {
 
 TEST(ReplaceAll, WideCasesMatchNarrow) {
     for (const ReplaceCase& c : kCases) {
-        auto widen = [](const char* s) { return WideString(s, s + std::char_traits<char>::length(s)); };
+        auto widen = [](const char* s) {
+            return WideString(s, s + std::char_traits<char>::length(s));
+        };
         WideString subject = widen(c.subject);
         ReplaceAll(subject, widen(c.pattern), widen(c.replacement));
         EXPECT_EQ(subject, widen(c.expected)) << c.subject << " / " << c.pattern;

@@ -49,8 +49,8 @@ std::string ConverterNameFor(const std::string& setting) {
 const CodePage& SystemAnsiCodePage() {
     static const CodePage codePage = [] {
         const char* value = std::getenv(settings::kAnsiCodePageVariable);
-        std::string setting = (value != nullptr && *value != '\0') ? value
-                                                                   : settings::kDefaultAnsiCodePage;
+        std::string setting =
+            (value != nullptr && *value != '\0') ? value : settings::kDefaultAnsiCodePage;
         return CodePage{ConverterNameFor(setting)};
     }();
     return codePage;
@@ -75,6 +75,8 @@ CodePage ThreadLocaleCodePage() {
 }  // namespace
 
 // Linux offers one lookup.
-ThreadCodePageLookup ChooseThreadCodePageLookup() { return &ThreadLocaleCodePage; }
+ThreadCodePageLookup ChooseThreadCodePageLookup() {
+    return &ThreadLocaleCodePage;
+}
 
 }  // namespace emrclient::platform

@@ -32,13 +32,13 @@ int32_t Clamp(std::size_t count) {
     return static_cast<int32_t>(std::min<std::size_t>(count, INT32_MAX));
 }
 
-std::optional<std::string> Encode(UConverter* converter, const char16_t* text,
-                                  std::size_t length, std::size_t capacity) {
+std::optional<std::string> Encode(UConverter* converter, const char16_t* text, std::size_t length,
+                                  std::size_t capacity) {
     std::string result(capacity, '\0');
     UErrorCode status = U_ZERO_ERROR;
     // A result that fills the capacity exactly comes back unterminated; it still fits.
-    int32_t written = ucnv_fromUChars(converter, result.data(), Clamp(capacity), text,
-                                      Clamp(length), &status);
+    int32_t written =
+        ucnv_fromUChars(converter, result.data(), Clamp(capacity), text, Clamp(length), &status);
     if (U_FAILURE(status)) {
         return std::nullopt;
     }

@@ -13,12 +13,18 @@ namespace {
 using Step = void (*)();
 
 void InitializeXerces() {
-    xercesc::XMLPlatformUtils::Initialize(xercesc::XMLUni::fgXercescDefaultLocale, nullptr,
-                                          nullptr, xercesc::XMLPlatformUtils::fgMemoryManager);
+    xercesc::XMLPlatformUtils::Initialize(xercesc::XMLUni::fgXercescDefaultLocale, nullptr, nullptr,
+                                          xercesc::XMLPlatformUtils::fgMemoryManager);
 }
-void TerminateXerces() { xercesc::XMLPlatformUtils::Terminate(); }
-void InitializeAce() { ACE::init(); }
-void FinalizeAce() { ACE::fini(); }
+void TerminateXerces() {
+    xercesc::XMLPlatformUtils::Terminate();
+}
+void InitializeAce() {
+    ACE::init();
+}
+void FinalizeAce() {
+    ACE::fini();
+}
 
 struct StartStep {
     Step start;
