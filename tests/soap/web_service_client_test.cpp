@@ -136,6 +136,13 @@ TEST_F(WebServiceClientTest, EveryFailureReachesTheCallerWithItsMessage) {
     }
 }
 
+TEST_F(WebServiceClientTest, ServerThatNeverAnswersEndsWithTheReceiveTimeout) {
+    ScopedEnvironment timeout("SOAPCLIENT_RECEIVE_TIMEOUT", "0.2");
+    ScriptedServer server(NeverAnswer());
+    EXPECT_EQ(MessageOf([&] { Call(server); }), u"WebService调用错误: GetXml");
+    EXPECT_TRUE(server.WaitForClientClose(0, kWaitLimit));
+}
+
 TEST_F(WebServiceClientTest, PortThatIsNoNumberFailsToConnect) {
     WebServiceClient client(u"http://127.0.0.1:http/p", u"urn:wsORDO");
     EXPECT_EQ(client.protocol().port, 0);
