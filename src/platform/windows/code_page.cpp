@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include "platform/windows/thread_code_page.h"
+
 namespace emrclient::platform {
 
 const CodePage& SystemAnsiCodePage() {
@@ -9,16 +11,14 @@ const CodePage& SystemAnsiCodePage() {
     return codePage;
 }
 
-namespace {
+namespace windows {
 
-// NT 5 and later convert with the code page of the calling thread's locale when told
-// CP_THREAD_ACP.
 CodePage ThreadAnsiCodePageConstant() {
     return CodePage{CP_THREAD_ACP};
 }
 
-// Older systems know no CP_THREAD_ACP: the thread locale's default ANSI code page, read as
-// decimal digits, or the system's when the locale names none.
+// LOCALE_IDEFAULTANSICODEPAGE is a decimal number of at most six digits; it is read digit by
+// digit up to its NUL. A locale without an ANSI code page gives 0.
 CodePage ThreadLocaleDefaultCodePage() {
     char digits[7] = {};
     unsigned int number = 0;
@@ -42,10 +42,11 @@ bool KnowsThreadAnsiCodePage() {
            version.dwMajorVersion >= 5;
 }
 
-}  // namespace
+}  // namespace windows
 
 ThreadCodePageLookup ChooseThreadCodePageLookup() {
-    return KnowsThreadAnsiCodePage() ? &ThreadAnsiCodePageConstant : &ThreadLocaleDefaultCodePage;
+    return windows::KnowsThreadAnsiCodePage() ? &windows::ThreadAnsiCodePageConstant
+                                              : &windows::ThreadLocaleDefaultCodePage;
 }
 
 }  // namespace emrclient::platform
