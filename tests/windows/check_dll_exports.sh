@@ -23,11 +23,14 @@ if [ "$actual" != "$expected" ]; then
     echo "$actual" >&2
     exit 1
 fi
-count=$(echo "$dump" | awk '/\[Name Pointer\/Ordinal\] Table/ {print $NF; exit}')
-if [ "$((0x$count))" != 5 ]; then
-    echo "$count names in the export table, not 5" >&2
-    exit 1
-fi
+# Five addresses and five names: no export by ordinal alone.
+for table in 'Export Address Table' '\[Name Pointer\/Ordinal\] Table'; do
+    count=$(echo "$dump" | awk "/^[[:space:]]*$table[[:space:]]+[0-9a-f]+\$/ {print \$NF; exit}")
+    if [ -z "$count" ] || [ "$((0x$count))" != 5 ]; then
+        echo "'$table' holds '$count' entries, not 5" >&2
+        exit 1
+    fi
+done
 
 # Only DLLs that every Windows installation has.
 system="ADVAPI32.dll KERNEL32.dll msvcrt.dll WS2_32.dll USER32.dll IPHLPAPI.DLL MSWSOCK.dll
