@@ -1,16 +1,18 @@
 /* A 32-bit Windows host for the DLL, driven line by line over stdin/stdout by the Linux test
  * driver, so the same test cases run against the DLL under Wine as against the Linux library.
  *
- * Requests (byte strings in hex, "-" for the empty string):
- *   L <path>                 LoadLibraryA, then every export by name and by ordinal
- *   U                        FreeLibrary
- *   E <name> <hex>|!         set (or with "!" remove) an environment variable of this process
- *   C <ordinal> <hex>...     call the export with these input texts and an output buffer
- *   A                        the ANSI code page of the process
- *   S                        the stack check on a standard-call and a C-convention function
- *   Q                        end
- * Replies: "ok ...", or "error <text>". A call answers
- *   ok <result> <stack pointer change> <hex of the buffer up to its last written byte>
+ * Every request starts with a number of the driver's choosing that its reply repeats. Requests
+ * (byte strings in hex, "-" for the empty string):
+ *   <n> L <path>              LoadLibraryA, then every export by name and by ordinal
+ *   <n> U                     FreeLibrary
+ *   <n> E <name> <hex>|!      set (or with "!" remove) an environment variable of this process
+ *   <n> C <ordinal> <hex>...  call the export with these input texts and an output buffer, on a
+ *                             thread of its own, so calls of several driver threads overlap
+ *   <n> A                     the ANSI code page of the process
+ *   <n> S                     the stack check on a standard-call and a C-convention function
+ *   <n> Q                     end, once every call has answered
+ * Replies: "<n> ok ...", or "<n> error <text>". A call answers
+ *   <n> ok <result> <stack pointer change> <hex of the buffer up to its last written byte>
  * The output buffer is filled with the same marker byte as the Linux tests' buffers, so the
  * driver can rebuild the caller's buffer byte for byte. */
 #include <windows.h>
@@ -42,7 +44,8 @@ static const struct Export kExports[] = {
 static HMODULE library;
 static unsigned loads;
 static FARPROC functions[EXPORT_COUNT];
-static unsigned char* buffer;
+static CRITICAL_SECTION replyLock;
+static volatile LONG runningCalls;
 
 /* Pushes count arguments last to first, calls fn, and reports how far the stack pointer moved
  * from just before the pushes to just after the return: 0 when the callee removed exactly its
@@ -77,21 +80,12 @@ __asm__(
     "    popl %ebp\n"
     "    ret\n");
 
-/* Two functions of the host's own, one of each convention, so the driver can see that the
- * stack check tells a callee that removes its arguments from one that leaves them. */
-static int32_t __stdcall CalleeRemoves(const char* a, const char* b) {
-    return a != b;
-}
-static int32_t __cdecl CallerRemoves(const char* a, const char* b) {
-    return a != b;
-}
-
-static void CheckTheStackCheck(void) {
-    void* arguments[2] = {"a", "b"};
-    int32_t movedStandard = -1, movedCdecl = -1;
-    CallStandard((FARPROC)CalleeRemoves, 2, arguments, &movedStandard);
-    CallStandard((FARPROC)CallerRemoves, 2, arguments, &movedCdecl);
-    printf("ok %ld %ld\n", (long)movedStandard, (long)movedCdecl);
+/* Writes one reply line, whole, whichever thread answers. */
+static void Reply(const char* id, const char* text) {
+    EnterCriticalSection(&replyLock);
+    printf("%s %s\n", id, text);
+    fflush(stdout);
+    LeaveCriticalSection(&replyLock);
 }
 
 /* One request line of any length, without its line end; NULL at the end of input. */
@@ -142,24 +136,53 @@ static char* Unhex(char* field) {
     return field;
 }
 
-static void PrintHex(const unsigned char* bytes, size_t count) {
+/* Appends count bytes in hex ("-" for none) at out, which has room for them. */
+static void AppendHex(char* out, const unsigned char* bytes, size_t count) {
     static const char digits[] = "0123456789abcdef";
     size_t i;
     if (count == 0) {
-        fputc('-', stdout);
+        strcpy(out, "-");
         return;
     }
     for (i = 0; i < count; ++i) {
-        fputc(digits[bytes[i] >> 4], stdout);
-        fputc(digits[bytes[i] & 15], stdout);
+        out[2 * i] = digits[bytes[i] >> 4];
+        out[2 * i + 1] = digits[bytes[i] & 15];
+    }
+    out[2 * count] = '\0';
+}
+
+/* Two functions of the host's own, one of each convention, so the driver can see that the
+ * stack check tells a callee that removes its arguments from one that leaves them. */
+static int32_t __stdcall CalleeRemoves(const char* a, const char* b) {
+    return a != b;
+}
+static int32_t __cdecl CallerRemoves(const char* a, const char* b) {
+    return a != b;
+}
+
+static void CheckTheStackCheck(const char* id) {
+    void* arguments[2] = {"a", "b"};
+    int32_t movedStandard = -1, movedCdecl = -1;
+    char text[64];
+    CallStandard((FARPROC)CalleeRemoves, 2, arguments, &movedStandard);
+    CallStandard((FARPROC)CallerRemoves, 2, arguments, &movedCdecl);
+    snprintf(text, sizeof text, "ok %ld %ld", (long)movedStandard, (long)movedCdecl);
+    Reply(id, text);
+}
+
+static void WaitForCalls(void) {
+    while (InterlockedCompareExchange(&runningCalls, 0, 0) != 0) {
+        Sleep(1);
     }
 }
 
-static void Load(const char* path) {
+static void Load(const char* id, const char* path) {
     size_t i;
+    char text[256];
     HMODULE loaded = LoadLibraryA(path);
     if (loaded == NULL) {
-        printf("error LoadLibraryA %lu\n", (unsigned long)GetLastError());
+        snprintf(text, sizeof text, "error LoadLibraryA %lu", (unsigned long)GetLastError());
+        Reply(id, text);
         return;
     }
     /* A second load of a loaded DLL gives the same module and only counts up. */
@@ -169,8 +192,9 @@ static void Load(const char* path) {
         FARPROC byName = GetProcAddress(library, kExports[i].name);
         FARPROC byOrdinal = GetProcAddress(library, MAKEINTRESOURCEA(kExports[i].ordinal));
         if (byName == NULL || byName != byOrdinal) {
-            printf("error %s by name %p, by ordinal %u %p\n", kExports[i].name, (void*)byName,
-                   kExports[i].ordinal, (void*)byOrdinal);
+            snprintf(text, sizeof text, "error %s by name %p, by ordinal %u %p", kExports[i].name,
+                     (void*)byName, kExports[i].ordinal, (void*)byOrdinal);
+            Reply(id, text);
             return;
         }
         functions[i] = byName;
@@ -179,113 +203,169 @@ static void Load(const char* path) {
     if (GetProcAddress(library, MAKEINTRESOURCEA(6)) != NULL ||
         GetProcAddress(library, "InitParser3") != NULL ||
         GetProcAddress(library, "InitParser3@20") != NULL) {
-        printf("error an export beyond the five\n");
+        Reply(id, "error an export beyond the five");
         return;
     }
-    printf("ok\n");
+    Reply(id, "ok");
 }
 
-static void Unload(void) {
+static void Unload(const char* id) {
+    /* No call may still be running in the DLL. */
+    WaitForCalls();
     if (library == NULL || !FreeLibrary(library)) {
-        printf("error FreeLibrary\n");
+        Reply(id, "error FreeLibrary");
         return;
     }
     if (--loads == 0) {
         library = NULL;
     }
-    printf("ok\n");
+    Reply(id, "ok");
 }
 
-static void Call(char* fields) {
+struct CallJob {
+    char id[32];
+    FARPROC function;
+    int count;
     char* argument[MAX_ARGUMENTS + 1];
-    int count = 0;
+    char* line; /* owns the decoded arguments */
+};
+
+static DWORD WINAPI RunCall(LPVOID parameter) {
+    struct CallJob* job = parameter;
+    unsigned char* buffer = malloc(BUFFER_BYTES);
+    size_t touched;
+    int32_t moved = 0, result;
+    char* text;
+    memset(buffer, MARKER, BUFFER_BYTES);
+    job->argument[job->count] = (char*)buffer;
+    result = CallStandard(job->function, job->count + 1, (void* const*)job->argument, &moved);
+    for (touched = BUFFER_BYTES; touched > 0 && buffer[touched - 1] == MARKER; --touched) {
+    }
+    text = malloc(2 * touched + 64);
+    sprintf(text, "ok %ld %ld ", (long)result, (long)moved);
+    AppendHex(text + strlen(text), buffer, touched);
+    Reply(job->id, text);
+    free(text);
+    free(buffer);
+    free(job->line);
+    free(job);
+    InterlockedDecrement(&runningCalls);
+    return 0;
+}
+
+/* Takes over line, which holds the request's fields from fields on. */
+static void Call(const char* id, char* line, char* fields) {
+    struct CallJob* job = calloc(1, sizeof *job);
     char* ordinalText = strtok(fields, " ");
     char* field;
     unsigned ordinal = ordinalText ? (unsigned)atoi(ordinalText) : 0;
     const struct Export* export = NULL;
-    size_t i, touched;
-    int32_t moved = 0, result;
+    char text[128];
+    HANDLE thread;
+    size_t i;
     for (i = 0; i < EXPORT_COUNT; ++i) {
         if (kExports[i].ordinal == ordinal)
             export = &kExports[i];
     }
+    snprintf(job->id, sizeof job->id, "%s", id);
+    job->line = line;
     if (library == NULL || export == NULL) {
-        printf("error no export %u\n", ordinal);
-        return;
+        snprintf(text, sizeof text, "error no export %u", ordinal);
+    } else {
+        while ((field = strtok(NULL, " ")) != NULL && job->count < MAX_ARGUMENTS) {
+            job->argument[job->count++] = Unhex(field);
+        }
+        if (job->count == export->inputs) {
+            job->function = functions[export - kExports];
+            InterlockedIncrement(&runningCalls);
+            thread = CreateThread(NULL, 0, RunCall, job, 0, NULL);
+            if (thread != NULL) {
+                CloseHandle(thread);
+                return;
+            }
+            InterlockedDecrement(&runningCalls);
+            snprintf(text, sizeof text, "error CreateThread");
+        } else {
+            snprintf(text, sizeof text, "error %s takes %d texts", export->name, export->inputs);
+        }
     }
-    while ((field = strtok(NULL, " ")) != NULL && count < MAX_ARGUMENTS) {
-        argument[count++] = Unhex(field);
-    }
-    if (count != export->inputs) {
-        printf("error %s takes %d texts\n", export->name, export->inputs);
-        return;
-    }
-    argument[count++] = (char*)buffer;
-    result = CallStandard(functions[export - kExports], count, (void* const*)argument, &moved);
-    for (touched = BUFFER_BYTES; touched > 0 && buffer[touched - 1] == MARKER; --touched) {
-    }
-    printf("ok %ld %ld ", (long)result, (long)moved);
-    PrintHex(buffer, touched);
-    fputc('\n', stdout);
-    memset(buffer, MARKER, touched);
+    Reply(id, text);
+    free(job->line);
+    free(job);
 }
 
-static void Environment(char* fields) {
+static void Environment(const char* id, char* fields) {
     char* name = strtok(fields, " ");
     char* value = strtok(NULL, " ");
     if (name == NULL || value == NULL) {
-        printf("error environment request\n");
+        Reply(id, "error environment request");
         return;
     }
     if (!SetEnvironmentVariableA(name, strcmp(value, "!") == 0 ? NULL : Unhex(value)) &&
         strcmp(value, "!") != 0) {
-        printf("error SetEnvironmentVariableA\n");
+        Reply(id, "error SetEnvironmentVariableA");
         return;
     }
-    printf("ok\n");
+    Reply(id, "ok");
 }
 
 int main(void) {
     char* line;
     _setmode(_fileno(stdin), _O_BINARY);
     _setmode(_fileno(stdout), _O_BINARY);
+    InitializeCriticalSection(&replyLock);
     /* Wine's ws2_32 leaves its per-thread state behind in the thread when it is unloaded, and a
      * reloaded ws2_32 then makes sockets that cannot be switched to non-blocking mode. The DLL
      * is the only user of ws2_32 in this host, so unloading the DLL would unload ws2_32 with
      * it; the host keeps ws2_32 loaded, as any host that uses sockets itself does. */
     LoadLibraryA("ws2_32.dll");
-    buffer = malloc(BUFFER_BYTES);
-    memset(buffer, MARKER, BUFFER_BYTES);
     while ((line = ReadLine()) != NULL) {
-        char* rest = line[0] != '\0' && line[1] == ' ' ? line + 2 : line + 1;
-        switch (line[0]) {
+        char* end = line + strlen(line);
+        char* id = strtok(line, " ");
+        char* command = id != NULL ? strtok(NULL, " ") : NULL;
+        char* rest;
+        if (command == NULL) {
+            free(line);
+            continue;
+        }
+        /* The fields behind the command, or the empty string. */
+        rest = command + strlen(command);
+        if (rest < end) {
+            ++rest;
+        }
+        switch (command[0]) {
+            case 'C':
+                Call(id, line, rest);
+                continue; /* the call owns the line */
             case 'L':
-                Load(rest);
+                Load(id, rest);
                 break;
             case 'U':
-                Unload();
-                break;
-            case 'C':
-                Call(rest);
+                Unload(id);
                 break;
             case 'E':
-                Environment(rest);
+                Environment(id, rest);
                 break;
-            case 'A':
-                printf("ok %u\n", GetACP());
+            case 'A': {
+                char text[32];
+                snprintf(text, sizeof text, "ok %u", GetACP());
+                Reply(id, text);
                 break;
+            }
             case 'S':
-                CheckTheStackCheck();
+                CheckTheStackCheck(id);
                 break;
             case 'Q':
+                WaitForCalls();
+                Reply(id, "ok");
                 free(line);
                 return 0;
             default:
-                printf("error unknown request\n");
+                Reply(id, "error unknown request");
                 break;
         }
-        fflush(stdout);
         free(line);
     }
+    WaitForCalls();
     return 0;
 }

@@ -5,12 +5,16 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
+#include <map>
+#include <mutex>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/host_library.h"
@@ -59,7 +63,9 @@ std::string WindowsPath(std::string path) {
     return "Z:" + path;
 }
 
-// One host process for the whole test program, ended when the program ends.
+// One host process for the whole test program, ended when the program ends. Requests may come
+// from several threads at once: each carries a number, and a reader thread hands every reply
+// to the request with its number.
 class WineHost {
   public:
     static WineHost& Instance() {
@@ -67,26 +73,32 @@ class WineHost {
         return host;
     }
 
-    // Sends one request line and returns the reply line.
-    std::string Request(const std::string& line) {
-        if (std::fputs((line + "\n").c_str(), to_) < 0 || std::fflush(to_) != 0) {
-            throw std::runtime_error("the Windows host is gone");
+    // Sends one request and waits for its reply.
+    std::string Request(const std::string& request) {
+        std::string id;
+        {
+            // Writing never waits for the reply lock, so the reader can always take replies
+            // off the pipe while a long request is being written.
+            std::lock_guard<std::mutex> writing(writing_);
+            id = std::to_string(++lastId_);
+            const std::string line = id + " " + request + "\n";
+            if (std::fputs(line.c_str(), to_) < 0 || std::fflush(to_) != 0) {
+                throw std::runtime_error("the Windows host is gone");
+            }
         }
-        char* reply = nullptr;
-        std::size_t size = 0;
-        ssize_t length = getline(&reply, &size, from_);
-        std::string text = length > 0 ? std::string(reply, static_cast<std::size_t>(length)) : "";
-        std::free(reply);
-        if (length <= 0) {
-            throw std::runtime_error("no reply from the Windows host to " + line.substr(0, 40));
+        std::unique_lock<std::mutex> lock(mutex_);
+        replied_.wait(lock, [&] { return replies_.count(id) != 0 || !alive_; });
+        auto reply = replies_.find(id);
+        if (reply == replies_.end()) {
+            throw std::runtime_error("no reply from the Windows host to " + request.substr(0, 40));
         }
-        while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) {
-            text.pop_back();
-        }
+        std::string text = reply->second;
+        replies_.erase(reply);
         return text;
     }
 
     void ForwardEnvironment() {
+        std::lock_guard<std::mutex> lock(forwarding_);
         for (std::size_t i = 0; i < kForwardedCount; ++i) {
             const char* value = std::getenv(kForwardedVariables[i]);
             std::string now = value == nullptr ? "!" : Hex(value);
@@ -101,8 +113,12 @@ class WineHost {
     }
 
     ~WineHost() {
-        std::fputs("Q\n", to_);
+        try {
+            Request("Q");
+        } catch (const std::exception&) {
+        }
         std::fclose(to_);
+        reader_.join();
         std::fclose(from_);
         int status = 0;
         waitpid(pid_, &status, 0);
@@ -145,6 +161,28 @@ class WineHost {
             const char* value = std::getenv(kForwardedVariables[i]);
             forwarded_[i] = value == nullptr ? "!" : Hex(value);
         }
+        reader_ = std::thread([this] { ReadReplies(); });
+    }
+
+    void ReadReplies() {
+        char* line = nullptr;
+        std::size_t size = 0;
+        ssize_t length = 0;
+        while ((length = getline(&line, &size, from_)) > 0) {
+            std::string text(line, static_cast<std::size_t>(length));
+            while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) {
+                text.pop_back();
+            }
+            std::string::size_type space = text.find(' ');
+            std::lock_guard<std::mutex> lock(mutex_);
+            replies_[text.substr(0, space)] =
+                space == std::string::npos ? "" : text.substr(space + 1);
+            replied_.notify_all();
+        }
+        std::free(line);
+        std::lock_guard<std::mutex> lock(mutex_);
+        alive_ = false;
+        replied_.notify_all();
     }
 
     // This process's environment with Wine's own settings: the build's prefix, no debug
@@ -173,6 +211,14 @@ class WineHost {
     pid_t pid_ = -1;
     FILE* to_ = nullptr;
     FILE* from_ = nullptr;
+    std::thread reader_;
+    std::mutex writing_;
+    std::mutex mutex_;
+    std::condition_variable replied_;
+    std::map<std::string, std::string> replies_;
+    unsigned long lastId_ = 0;
+    bool alive_ = true;
+    std::mutex forwarding_;
     std::string forwarded_[kForwardedCount];
 };
 
