@@ -158,7 +158,7 @@ void WritePatient(XmlText& xml, Source& source) {
 // A nursing note of a few sentences.
 std::string Note(Source& source) {
     std::string text;
-    for (int count = source.Between(5, 10); count > 0; --count) {
+    for (int count = source.Between(6, 11); count > 0; --count) {
         text += source.Pick(kNotes);
     }
     return text;
