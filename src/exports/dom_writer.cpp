@@ -3,8 +3,11 @@
 #include <xercesc/dom/DOMImplementation.hpp>
 #include <xercesc/dom/DOMImplementationLS.hpp>
 #include <xercesc/dom/DOMImplementationRegistry.hpp>
-#include <xercesc/util/XMLString.hpp>
+#include <xercesc/dom/DOMLSOutput.hpp>
+#include <xercesc/framework/XMLFormatter.hpp>
+#include <xercesc/util/XMLUni.hpp>
 
+#include <cstring>
 #include <stdexcept>
 
 namespace emrclient {
@@ -13,24 +16,49 @@ using namespace xercesc;
 
 namespace {
 
-struct XercesStringRelease {
-    void operator()(XMLCh* text) const { XMLString::release(&text); }
+// Takes the writer's UTF-16 output straight into the result string: what writeToString does,
+// without its growing buffer and the two copies made from it.
+class WideStringTarget final : public XMLFormatTarget {
+  public:
+    explicit WideStringTarget(WideString& text) : text_(text) {}
+
+    void writeChars(const XMLByte* const bytes, const XMLSize_t count, XMLFormatter*) override {
+        const std::size_t units = count / sizeof(char16_t);
+        const std::size_t at = text_.size();
+        text_.resize(at + units);
+        std::memcpy(&text_[at], bytes, units * sizeof(char16_t));
+    }
+
+  private:
+    WideString& text_;
+};
+
+template <typename T>
+struct Release {
+    void operator()(T* object) const { object->release(); }
 };
 
 }  // namespace
 
 DomWriter::DomWriter() {
-    auto* implementation =
+    implementation_ =
         static_cast<DOMImplementationLS*>(DOMImplementationRegistry::getDOMImplementation(u"LS"));
-    serializer_.reset(implementation->createLSSerializer());
+    serializer_.reset(implementation_->createLSSerializer());
 }
 
-WideString DomWriter::Write(const DOMNode& node) {
-    std::unique_ptr<XMLCh, XercesStringRelease> text(serializer_->writeToString(&node));
-    if (!text) {
+WideString DomWriter::Write(const DOMNode& node, std::size_t expectedUnits) {
+    WideString text;
+    text.reserve(expectedUnits);
+    WideStringTarget target(text);
+    std::unique_ptr<DOMLSOutput, Release<DOMLSOutput>> output(implementation_->createLSOutput());
+    output->setByteStream(&target);
+    // The library's own UTF-16, in the machine's byte order; no byte-order mark is written
+    // (the writer's default).
+    output->setEncoding(XMLUni::fgUTF16EncodingString);
+    if (!serializer_->write(&node, output.get())) {
         throw std::runtime_error("the DOM writer gave no text");
     }
-    return WideString(text.get());
+    return text;
 }
 
 }  // namespace emrclient

@@ -1,9 +1,11 @@
 // The DOM writer of the record fetches: one serializer, text out as UTF-16.
 #pragma once
 
+#include <xercesc/dom/DOMImplementationLS.hpp>
 #include <xercesc/dom/DOMLSSerializer.hpp>
 #include <xercesc/dom/DOMNode.hpp>
 
+#include <cstddef>
 #include <memory>
 
 #include "text/wide_string.h"
@@ -16,13 +18,14 @@ class DomWriter {
 
     // The node serialized with everything inside it; a document comes with its XML
     // declaration. Throws when the writer gives no text, so a record is never built from a
-    // part that went missing.
-    WideString Write(const xercesc::DOMNode& node);
+    // part that went missing. expectedUnits sizes the result up front.
+    WideString Write(const xercesc::DOMNode& node, std::size_t expectedUnits = 0);
 
   private:
     struct SerializerRelease {
         void operator()(xercesc::DOMLSSerializer* serializer) const { serializer->release(); }
     };
+    xercesc::DOMImplementationLS* implementation_;
     std::unique_ptr<xercesc::DOMLSSerializer, SerializerRelease> serializer_;
 };
 

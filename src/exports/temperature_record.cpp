@@ -27,10 +27,11 @@ bool FindDate(DOMDocument& document, WideString& date) {
     return true;
 }
 
-// Marks every element with xid = its tag name. The elements are collected before the first
-// change: a live list restarts its walk after every change of the document, which would make
-// the marking quadratic in the number of elements.
-void MarkElements(DOMDocument& document) {
+// Marks every element with xid = its tag name and gives the number of UTF-16 units the marks
+// add to the serialized text. The elements are collected before the first change: a live list
+// restarts its walk after every change of the document, which would make the marking
+// quadratic in the number of elements.
+std::size_t MarkElements(DOMDocument& document) {
     DOMNodeList* all = document.getElementsByTagName(u"*");
     const XMLSize_t count = all->getLength();
     std::vector<DOMElement*> elements;
@@ -41,10 +42,22 @@ void MarkElements(DOMDocument& document) {
             elements.push_back(static_cast<DOMElement*>(node));
         }
     }
+    std::size_t added = 0;
     for (DOMElement* element : elements) {
-        WideString tagName = element->getTagName();
-        element->setAttribute(u"xid", tagName.c_str());
+        const XMLCh* tagName = element->getTagName();
+        element->setAttribute(u"xid", tagName);
+        // ' xid="' + name + '"'
+        added += 7 + std::char_traits<char16_t>::length(tagName);
     }
+    return added;
+}
+
+// The first reply's date, or nothing when it gives no document or no "intime" element. Its
+// text and document are gone before the second call.
+bool DateOfEntireRecord(const WideString& entireRecord, WideString& date) {
+    XmlBufferDocument holder(entireRecord);
+    DOMDocument* entire = holder.GetDocument();
+    return entire != nullptr && FindDate(*entire, date);
 }
 
 }  // namespace
@@ -52,13 +65,11 @@ void MarkElements(DOMDocument& document) {
 WideString FetchTemperatureRecord(const WideString& server, const WideString& patientId,
                                   const WideString& residenceNo) {
     WebServiceClient client(EndpointUrl(server, kTemperaturePath), settings::kServiceNamespace);
-    WideString entireRecord = client.Call(
-        u"GetEntireRecord",
-        {{u"bstrEventNo", residenceNo}, {u"bstrPatientID", patientId}, {u"lngWeek", u"1"}});
-    XmlBufferDocument entireHolder(entireRecord);
-    DOMDocument* entire = entireHolder.GetDocument();
     WideString date;
-    if (entire == nullptr || !FindDate(*entire, date)) {
+    if (!DateOfEntireRecord(client.Call(u"GetEntireRecord", {{u"bstrEventNo", residenceNo},
+                                                             {u"bstrPatientID", patientId},
+                                                             {u"lngWeek", u"1"}}),
+                            date)) {
         return WideString();
     }
     WideString dayRecord = client.Call(
@@ -69,9 +80,14 @@ WideString FetchTemperatureRecord(const WideString& server, const WideString& pa
     if (day == nullptr) {
         return WideString();
     }
-    MarkElements(*day);
+    // The document holds copies of everything it needs, and the holder never parses again
+    // once it has a document: the reply text can go before the serialized copy is made.
+    const std::size_t replyUnits = dayRecord.size();
+    WideString().swap(dayRecord);
+    const std::size_t marks = MarkElements(*day);
     DomWriter writer;
-    return writer.Write(*day);
+    // Room for the reply as it came, its marks and the writer's declaration.
+    return writer.Write(*day, replyUnits + marks + 64);
 }
 
 }  // namespace emrclient

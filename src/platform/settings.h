@@ -30,6 +30,12 @@ inline constexpr unsigned kEntityExpansionLimit = 10000;
 // a few dozen levels; the DOM's walks recurse once per level.
 inline constexpr unsigned kMaxElementDepth = 1000;
 
+// Xerces-C's DOM heap: first and largest block, and the largest piece served from a block
+// (Xerces-C's defaults are 16 KiB, 128 KiB and 256 bytes).
+inline constexpr std::size_t kDomHeapInitialBlock = 0x4000;
+inline constexpr std::size_t kDomHeapMaxBlock = 0x80000;
+inline constexpr std::size_t kDomHeapMaxPiece = 0x1000;
+
 // Build setting EMRCLIENT_SERVICE_NAMESPACE.
 #ifndef EMRCLIENT_SERVICE_NAMESPACE
 #define EMRCLIENT_SERVICE_NAMESPACE "urn:wsORDO"

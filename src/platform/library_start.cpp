@@ -1,0 +1,78 @@
+#include "platform/library_start.h"
+
+#include <ace/Init_ACE.h>
+#include <xercesc/util/PlatformUtils.hpp>
+#include <xercesc/util/XMLUni.hpp>
+
+#include <array>
+#include <cstddef>
+
+#include "platform/settings.h"
+
+namespace emrclient::platform {
+
+namespace {
+
+using Step = void (*)();
+
+// The DOM heap sizes take effect only when this is Xerces-C's first initialisation in the
+// process. Blocks handed out from the heap keep a growing text node from walking the
+// document's list of separately allocated buffers each time it grows, which made building a
+// large document quadratic.
+void InitializeXerces() {
+    xercesc::XMLPlatformUtils::Initialize(settings::kDomHeapInitialBlock,
+                                          settings::kDomHeapMaxBlock, settings::kDomHeapMaxPiece,
+                                          xercesc::XMLUni::fgXercescDefaultLocale, nullptr, nullptr,
+                                          xercesc::XMLPlatformUtils::fgMemoryManager);
+}
+void TerminateXerces() {
+    xercesc::XMLPlatformUtils::Terminate();
+}
+void InitializeAce() {
+    ACE::init();
+}
+void FinalizeAce() {
+    ACE::fini();
+}
+
+struct StartStep {
+    Step start;
+    Step stop;
+};
+
+// Xerces-C counts its initialisations, so three balanced pairs leave a host that uses Xerces-C
+// itself with a working Xerces-C after the library is unloaded.
+constexpr std::array<StartStep, 4> kSteps{{
+    {&InitializeXerces, &TerminateXerces},
+    {&InitializeXerces, &TerminateXerces},
+    {&InitializeAce, &FinalizeAce},
+    {&InitializeXerces, &TerminateXerces},
+}};
+
+// How many steps succeeded; their counterparts run at unload.
+std::size_t startedSteps = 0;
+
+}  // namespace
+
+void StartLibrary() noexcept {
+    try {
+        for (const StartStep& step : kSteps) {
+            step.start();
+            ++startedSteps;
+        }
+    } catch (...) {
+        // No exception may leave a load hook.
+    }
+}
+
+void StopLibrary() noexcept {
+    while (startedSteps > 0) {
+        --startedSteps;
+        try {
+            kSteps[startedSteps].stop();
+        } catch (...) {
+        }
+    }
+}
+
+}  // namespace emrclient::platform
