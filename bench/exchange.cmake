@@ -1,14 +1,5 @@
 # The receive loop and a whole Call, each against a raw-socket client in the same run, served
 # by the scripted loopback server of the tests.
-find_package(benchmark REQUIRED)
-
-if(NOT TARGET emrclient_bench_support)
-    add_library(emrclient_bench_support STATIC ${CMAKE_CURRENT_LIST_DIR}/document_generator.cpp
-        ${CMAKE_CURRENT_LIST_DIR}/ratio_report.cpp)
-    target_include_directories(emrclient_bench_support PUBLIC ${CMAKE_CURRENT_LIST_DIR})
-    target_link_libraries(emrclient_bench_support PUBLIC benchmark::benchmark ICU::uc
-        PRIVATE emrclient_warnings)
-endif()
 
 add_executable(exchange_bench ${CMAKE_CURRENT_LIST_DIR}/exchange_bench.cpp)
 if(TARGET emrclient_test_support)

@@ -36,12 +36,14 @@ double BestTimeReporter::Best(const std::string& name) const {
     return entry != best_.end() ? entry->second : std::numeric_limits<double>::quiet_NaN();
 }
 
-void PrintRatio(const std::string& what, double ratio, double goal) {
+void PrintRatio(const std::string& what, double ratio, double goal, const std::string& detail) {
+    const std::string tail = detail.empty() ? "" : " - " + detail;
     if (goal <= 0) {
-        std::printf("ratio: %s: %.2f (context, no goal)\n", what.c_str(), ratio);
+        std::printf("ratio: %s: %.2f (context, no goal)%s\n", what.c_str(), ratio, tail.c_str());
     } else {
         const char* verdict = std::isnan(ratio) ? "NOT MEASURED" : ratio <= goal ? "met" : "MISSED";
-        std::printf("ratio: %s: %.2f (goal: at most %g) %s\n", what.c_str(), ratio, goal, verdict);
+        std::printf("ratio: %s: %.2f (goal: at most %g) %s%s\n", what.c_str(), ratio, goal, verdict,
+                    tail.c_str());
     }
     std::fflush(stdout);
 }

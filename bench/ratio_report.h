@@ -24,9 +24,10 @@ class BestTimeReporter : public benchmark::ConsoleReporter {
     std::map<std::string, double> best_;
 };
 
-// Prints "what: ratio (goal: at most goal)" and whether the goal is met; goal <= 0 prints the
-// ratio for context only.
-void PrintRatio(const std::string& what, double ratio, double goal);
+// Prints "what: ratio (goal: at most goal)" and whether the goal is met, then the detail if
+// there is one; goal <= 0 prints the ratio for context only.
+void PrintRatio(const std::string& what, double ratio, double goal,
+                const std::string& detail = std::string());
 
 // Runs the registered benchmarks with the defaults of the suite (repetitions interleaved at
 // random, short minimum time; flags on the command line win), then calls summary.

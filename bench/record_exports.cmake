@@ -34,11 +34,10 @@ add_executable(record_exports_bench
     ${CMAKE_CURRENT_LIST_DIR}/record_exports_bench.cpp
     ${CMAKE_CURRENT_LIST_DIR}/record_documents.cpp
     ${CMAKE_CURRENT_LIST_DIR}/record_peak_probe.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/record_ratio_report.cpp
     ${CMAKE_CURRENT_LIST_DIR}/record_raw_client.cpp
     ${CMAKE_CURRENT_LIST_DIR}/record_service.cpp)
 target_include_directories(record_exports_bench PRIVATE ${CMAKE_CURRENT_LIST_DIR})
 target_link_libraries(record_exports_bench PRIVATE ${record_bench_server} ${record_bench_host}
-    benchmark::benchmark emrclient_warnings)
+    emrclient_bench_support emrclient_warnings)
 # The bench starts record_peak_memory from its own folder.
 add_dependencies(record_exports_bench record_peak_memory)

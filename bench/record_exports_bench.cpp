@@ -14,14 +14,14 @@
 
 #include "record_documents.h"
 #include "record_peak_probe.h"
-#include "record_ratio_report.h"
+#include "ratio_report.h"
 #include "record_raw_client.h"
 #include "record_service.h"
 #include "support/host_library.h"
 
 namespace {
 
-using emrclient::bench::BestTimes;
+using emrclient::bench::BestTimeReporter;
 using emrclient::bench::kPatientId;
 using emrclient::bench::kResidenceNo;
 using emrclient::bench::MethodReplies;
@@ -199,7 +199,7 @@ void RegisterBenchmarks() {
     }
 }
 
-void PrintTimeRatios(const BestTimes& times) {
+void PrintTimeRatios(const BestTimeReporter& times) {
     for (int type : kRecordTypes) {
         const double small = times.Best(LargeName(type, kSmallSize));
         const double large = times.Best(LargeName(type, kLargeSize));
@@ -248,7 +248,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     RegisterBenchmarks();
-    BestTimes times;
+    BestTimeReporter times;
     benchmark::RunSpecifiedBenchmarks(&times);
     benchmark::Shutdown();
     PrintTimeRatios(times);
