@@ -86,8 +86,11 @@ WideString FetchTemperatureRecord(const WideString& server, const WideString& pa
     WideString().swap(dayRecord);
     const std::size_t marks = MarkElements(*day);
     DomWriter writer;
-    // Room for the reply as it came, its marks and the writer's declaration.
-    return writer.Write(*day, replyUnits + marks + 64);
+    // Room for the reply as it came, its marks, the writer's declaration and the writer's
+    // escaping, so the result never has to grow by a copy of itself. Room that is never
+    // written is never touched and costs no memory.
+    const std::size_t expected = replyUnits + marks;
+    return writer.Write(*day, expected + expected / 4 + 64);
 }
 
 }  // namespace emrclient
