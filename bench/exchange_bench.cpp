@@ -8,6 +8,10 @@
 //   same replies from memory, showing the loop's own cost grows linearly.
 // - Call: WebServiceClient::Call with a small reply, against RawCall, which connects, sends
 //   the same request bytes, reads the same reply in 1024-byte pieces and closes. Goal: 1.3x.
+// - LargeCall: Call whose reply carries a 16 MiB return value, against the sum of
+//   LargeRawCall (the same network work) and LargeBareParse (Xerces-C parsing the same
+//   envelope bytes with a DOMLSParser), which no implementation on this parser avoids.
+//   Goal: 1.2x.
 #include <arpa/inet.h>
 #include <benchmark/benchmark.h>
 #include <netinet/in.h>
@@ -16,6 +20,12 @@
 #include <unistd.h>
 
 #include <ace/Init_ACE.h>
+#include <xercesc/dom/DOMImplementation.hpp>
+#include <xercesc/dom/DOMImplementationLS.hpp>
+#include <xercesc/dom/DOMImplementationRegistry.hpp>
+#include <xercesc/dom/DOMLSParser.hpp>
+#include <xercesc/framework/MemBufInputSource.hpp>
+#include <xercesc/framework/Wrapper4InputSource.hpp>
 #include <xercesc/util/PlatformUtils.hpp>
 
 #include <algorithm>
@@ -224,26 +234,33 @@ struct CallSetup {
     emrclient::ParamMap params{{u"bstrResidenceNo", u"ZY2024000123"}, {u"lngType", u"6"}};
 };
 
+CallSetup MakeCall(const std::string& returnValue) {
+    CallSetup made;
+    made.reply =
+        emrclient::testing::HttpResponse(emrclient::testing::SoapResponse("GetXml", returnValue));
+    made.server =
+        std::make_unique<ScriptedServer>(emrclient::testing::Answer(made.reply), ServerOptions());
+    // The request bytes the client sends, for the raw client to send alike.
+    std::string url = made.server->Url(kPath);
+    emrclient::WebServiceClient client(std::u16string(url.begin(), url.end()), u"urn:wsORDO");
+    client.Call(u"GetXml", made.params);
+    made.server->WaitForRequests(1, std::chrono::seconds(10));
+    made.request = made.server->Requests().at(0);
+    return made;
+}
+
 CallSetup& Call() {
-    static CallSetup setup = [] {
-        CallSetup made;
-        made.reply = emrclient::testing::HttpResponse(
-            emrclient::testing::SoapResponse("GetXml", "<root><intime>2024-03-01</intime></root>"));
-        made.server = std::make_unique<ScriptedServer>(emrclient::testing::Answer(made.reply),
-                                                       ServerOptions());
-        // The request bytes the client sends, for the raw client to send alike.
-        std::string url = made.server->Url(kPath);
-        emrclient::WebServiceClient client(std::u16string(url.begin(), url.end()), u"urn:wsORDO");
-        client.Call(u"GetXml", made.params);
-        made.server->WaitForRequests(1, std::chrono::seconds(10));
-        made.request = made.server->Requests().at(0);
-        return made;
-    }();
+    static CallSetup setup = MakeCall("<root><intime>2024-03-01</intime></root>");
     return setup;
 }
 
-void BM_Call(benchmark::State& state) {
-    CallSetup& setup = Call();
+// A record document of 16 MiB as the return value, escaped in the envelope.
+CallSetup& LargeCall() {
+    static CallSetup setup = MakeCall(Body(static_cast<std::size_t>(kLarge)));
+    return setup;
+}
+
+void RunCalls(benchmark::State& state, CallSetup& setup) {
     std::string url = setup.server->Url(kPath);
     emrclient::WebServiceClient client(std::u16string(url.begin(), url.end()), u"urn:wsORDO");
     for (auto _ : state) {
@@ -251,8 +268,14 @@ void BM_Call(benchmark::State& state) {
     }
 }
 
-void BM_RawCall(benchmark::State& state) {
-    CallSetup& setup = Call();
+void BM_Call(benchmark::State& state) {
+    RunCalls(state, Call());
+}
+void BM_LargeCall(benchmark::State& state) {
+    RunCalls(state, LargeCall());
+}
+
+void RunRawCalls(benchmark::State& state, CallSetup& setup) {
     for (auto _ : state) {
         int fd = Connect(setup.server->port());
         iovec piece{setup.request.data(), setup.request.size()};
@@ -263,6 +286,31 @@ void BM_RawCall(benchmark::State& state) {
         std::string received = RawReceive(fd, setup.reply.size());
         ::close(fd);
         benchmark::DoNotOptimize(received.data());
+    }
+}
+
+void BM_RawCall(benchmark::State& state) {
+    RunRawCalls(state, Call());
+}
+void BM_LargeRawCall(benchmark::State& state) {
+    RunRawCalls(state, LargeCall());
+}
+
+// Xerces-C alone on the envelope of the large reply, as the reader cuts it.
+void BM_LargeBareParse(benchmark::State& state) {
+    using namespace xercesc;
+    const std::string& reply = LargeCall().reply;
+    const std::size_t envelope = reply.find("<soap:Envelope");
+    auto* implementation =
+        static_cast<DOMImplementationLS*>(DOMImplementationRegistry::getDOMImplementation(u"LS"));
+    for (auto _ : state) {
+        DOMLSParser* parser =
+            implementation->createLSParser(DOMImplementationLS::MODE_SYNCHRONOUS, nullptr);
+        MemBufInputSource source(reinterpret_cast<const XMLByte*>(reply.data() + envelope),
+                                 reply.size() - envelope, u"", false);
+        Wrapper4InputSource input(&source, false);
+        benchmark::DoNotOptimize(parser->parse(&input));
+        parser->release();
     }
 }
 
@@ -324,6 +372,10 @@ void Summary(const emrclient::bench::BestTimeReporter& reporter) {
     }
     PrintRatio("Call / raw-socket call, small reply",
                reporter.Best("Call") / reporter.Best("RawCall"), 1.3);
+    const double large = reporter.Best("LargeCall");
+    const double floor = reporter.Best("LargeRawCall") + reporter.Best("LargeBareParse");
+    PrintRatio("Call with a 16 MiB return value / (raw-socket call + bare parse)", large / floor,
+               1.2, std::to_string(large * 1e3) + " ms / " + std::to_string(floor * 1e3) + " ms");
 }
 
 void ReceiveArguments(benchmark::internal::Benchmark* benchmark) {
@@ -342,6 +394,9 @@ BENCHMARK(BM_RawSocket)->Name("RawSocket")->Apply(ReceiveArguments);
 BENCHMARK(BM_ReceiveLoopInMemory)->Name("ReceiveLoopInMemory")->Apply(ReceiveArguments);
 BENCHMARK(BM_Call)->Name("Call")->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RawCall)->Name("RawCall")->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LargeCall)->Name("LargeCall")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LargeRawCall)->Name("LargeRawCall")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LargeBareParse)->Name("LargeBareParse")->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
     xercesc::XMLPlatformUtils::Initialize();
