@@ -68,8 +68,8 @@ std::array<std::string, N> Converted(const std::array<std::string_view, N>& text
 
 class DocumentWriter {
   public:
-    explicit DocumentWriter(std::uint32_t seed)
-        : random_(seed),
+    explicit DocumentWriter(std::uint32_t generatorStart)
+        : random_(generatorStart),
           phrases_(Converted(kPhrases)),
           sections_(Converted(kSections)),
           units_(Converted(kUnits)) {}
@@ -139,8 +139,8 @@ class DocumentWriter {
 
 }  // namespace
 
-GeneratedDocument GenerateRecordDocument(std::size_t targetBytes, std::uint32_t seed) {
-    return DocumentWriter(seed).Write(targetBytes);
+GeneratedDocument GenerateRecordDocument(std::size_t targetBytes, std::uint32_t generatorStart) {
+    return DocumentWriter(generatorStart).Write(targetBytes);
 }
 
 const GeneratedDocument& CachedRecordDocument(std::size_t targetBytes) {

@@ -19,10 +19,11 @@ struct GeneratedDocument {
 };
 
 // A well-formed document of at least targetBytes bytes (and at most one section more); the
-// same seed gives the same bytes.
-GeneratedDocument GenerateRecordDocument(std::size_t targetBytes, std::uint32_t seed = 936);
+// same generator start gives the same bytes.
+GeneratedDocument GenerateRecordDocument(std::size_t targetBytes,
+                                         std::uint32_t generatorStart = 936);
 
-// The document of that size for the default seed, made once per process.
+// The document of that size for the default generator start, made once per process.
 const GeneratedDocument& CachedRecordDocument(std::size_t targetBytes);
 
 }  // namespace emrclient::bench

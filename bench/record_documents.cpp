@@ -102,7 +102,7 @@ constexpr std::array<std::string_view, 6> kSections = {
 
 class Source {
   public:
-    explicit Source(std::uint32_t seed) : engine_(seed) {}
+    explicit Source(std::uint32_t generatorStart) : engine_(generatorStart) {}
 
     int Between(int low, int high) {
         return std::uniform_int_distribution<int>(low, high)(engine_);
@@ -222,8 +222,8 @@ void WriteSection(XmlText& xml, Source& source, int index) {
 
 }  // namespace
 
-RecordDocument EntireRecordDocument(std::uint32_t seed) {
-    Source source(seed);
+RecordDocument EntireRecordDocument(std::uint32_t generatorStart) {
+    Source source(generatorStart);
     XmlText xml;
     xml.Open("root");
     WritePatient(xml, source);
@@ -234,8 +234,8 @@ RecordDocument EntireRecordDocument(std::uint32_t seed) {
     return xml.Finish();
 }
 
-RecordDocument TemperatureChartDocument(std::size_t targetBytes, std::uint32_t seed) {
-    Source source(seed);
+RecordDocument TemperatureChartDocument(std::size_t targetBytes, std::uint32_t generatorStart) {
+    Source source(generatorStart);
     XmlText xml;
     xml.Open("root");
     WritePatient(xml, source);
@@ -246,8 +246,8 @@ RecordDocument TemperatureChartDocument(std::size_t targetBytes, std::uint32_t s
     return xml.Finish();
 }
 
-RecordDocument BaseRecordDocument(std::size_t targetBytes, std::uint32_t seed) {
-    Source source(seed + 1);
+RecordDocument BaseRecordDocument(std::size_t targetBytes, std::uint32_t generatorStart) {
+    Source source(generatorStart + 1);
     XmlText xml;
     xml.Open("root", {{"type", "2"}});
     WritePatient(xml, source);

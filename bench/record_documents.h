@@ -1,5 +1,5 @@
 // Record documents as a record service returns them: UTF-8 XML text with Chinese content,
-// generated from a fixed seed so every run measures the same bytes.
+// generated from a fixed generator start so every run measures the same bytes.
 #pragma once
 
 #include <cstddef>
@@ -17,14 +17,16 @@ struct RecordDocument {
 
 // The answer of "GetEntireRecord": patient data with an "intime" element and a short week
 // overview, a few KiB.
-RecordDocument EntireRecordDocument(std::uint32_t seed = kRecordSeed);
+RecordDocument EntireRecordDocument(std::uint32_t generatorStart = kRecordSeed);
 
 // The answer of "GetDayRecord": a temperature chart of at least targetBytes bytes (and at most
 // one day more), days of nested measurement records; about 100,000 elements at 8 MiB.
-RecordDocument TemperatureChartDocument(std::size_t targetBytes, std::uint32_t seed = kRecordSeed);
+RecordDocument TemperatureChartDocument(std::size_t targetBytes,
+                                        std::uint32_t generatorStart = kRecordSeed);
 
 // The answer of "GetXml": a base record (course notes) of at least targetBytes bytes, sections
 // of long paragraphs and a nested element named root.
-RecordDocument BaseRecordDocument(std::size_t targetBytes, std::uint32_t seed = kRecordSeed);
+RecordDocument BaseRecordDocument(std::size_t targetBytes,
+                                  std::uint32_t generatorStart = kRecordSeed);
 
 }  // namespace emrclient::bench

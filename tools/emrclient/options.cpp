@@ -10,7 +10,7 @@ namespace {
 
 const OptionSpec* FindSpec(const std::vector<OptionSpec>& specs, const std::string& name) {
     auto found = std::find_if(specs.begin(), specs.end(),
-                              [&](const OptionSpec& spec) { return spec.name == name; });
+                              [&](const OptionSpec& option) { return option.name == name; });
     return found == specs.end() ? nullptr : &*found;
 }
 
@@ -52,11 +52,11 @@ ParsedOptions ParseOptions(const std::vector<std::string>& args,
         }
         std::string::size_type equals = arg.find('=');
         std::string name = arg.substr(0, equals);
-        const OptionSpec* spec = FindSpec(specs, name);
-        if (spec == nullptr) {
+        const OptionSpec* option = FindSpec(specs, name);
+        if (option == nullptr) {
             throw UsageError("unknown option " + name);
         }
-        if (!spec->takesValue) {
+        if (!option->takesValue) {
             if (equals != std::string::npos) {
                 throw UsageError("option " + name + " takes no value");
             }
