@@ -2,32 +2,19 @@
 
 #include <unicode/ucnv.h>
 
-#include <cctype>
 #include <climits>
 #include <cstdlib>
 #include <memory>
 
 #include "exit_status.h"
+#include "platform/linux/code_page_names.h"
+#include "platform/settings.h"
 
 namespace emrclient::cli {
 
 namespace {
 
-constexpr const char* kCodePageVariable = "SOAPCLIENT_ANSI_CODEPAGE";
-constexpr const char* kDefaultCodePage = "936";
 constexpr const char* kUtf8 = "UTF-8";
-
-bool IsNumber(const std::string& text) {
-    if (text.empty()) {
-        return false;
-    }
-    for (char c : text) {
-        if (!std::isdigit(static_cast<unsigned char>(c))) {
-            return false;
-        }
-    }
-    return true;
-}
 
 struct ConverterCloser {
     void operator()(UConverter* converter) const { ucnv_close(converter); }
@@ -38,7 +25,8 @@ Converter OpenConverter(const std::string& name, bool strict) {
     UErrorCode error = U_ZERO_ERROR;
     Converter converter(ucnv_open(name.c_str(), &error));
     if (U_FAILURE(error)) {
-        throw CliError(kExitConversion, "unknown code page " + name + " (" + kCodePageVariable +
+        throw CliError(kExitConversion, "unknown code page " + name + " (" +
+                                            settings::kAnsiCodePageVariable +
                                             "): " + u_errorName(error));
     }
     if (strict) {
@@ -89,19 +77,14 @@ std::string Encode(UConverter* converter, const std::u16string& text, UErrorCode
 }  // namespace
 
 CodePage CodePage::FromEnvironment() {
-    const char* value = std::getenv(kCodePageVariable);
-    return CodePage(value != nullptr && *value != '\0' ? value : kDefaultCodePage);
+    const char* value = std::getenv(settings::kAnsiCodePageVariable);
+    return CodePage(value != nullptr && *value != '\0' ? value : settings::kDefaultAnsiCodePage);
 }
 
-CodePage::CodePage(const std::string& setting) {
-    if (!IsNumber(setting)) {
-        converterName_ = setting;
-        displayName_ = setting;
-        return;
-    }
-    converterName_ = setting == "65001" ? kUtf8 : "windows-" + setting;
-    displayName_ = "code page " + setting;
-}
+// A number always maps to another name; a charset name maps to itself.
+CodePage::CodePage(const std::string& setting)
+    : converterName_(platform::ConverterNameFor(setting)),
+      displayName_(converterName_ == setting ? setting : "code page " + setting) {}
 
 std::string CodePage::ToUtf8(std::string_view bytes) const {
     Converter from = OpenConverter(converterName_, false);

@@ -3,7 +3,6 @@
 #include <langinfo.h>
 #include <locale.h>
 
-#include <cctype>
 #include <cstdlib>
 #include <cstring>
 
@@ -14,18 +13,6 @@ namespace emrclient::platform {
 
 namespace {
 
-bool IsNumber(const std::string& text) {
-    if (text.empty()) {
-        return false;
-    }
-    for (char c : text) {
-        if (!std::isdigit(static_cast<unsigned char>(c))) {
-            return false;
-        }
-    }
-    return true;
-}
-
 // nl_langinfo's name for plain ASCII, the charset of the C/POSIX locale.
 bool IsPlainAscii(const char* codeset) {
     return std::strcmp(codeset, "ANSI_X3.4-1968") == 0 || std::strcmp(codeset, "ASCII") == 0 ||
@@ -33,18 +20,6 @@ bool IsPlainAscii(const char* codeset) {
 }
 
 }  // namespace
-
-std::string ConverterNameFor(const std::string& setting) {
-    if (!IsNumber(setting)) {
-        return setting;
-    }
-    // Windows code page numbers: 65001 is UTF-8; the others are ICU's copies of the Windows
-    // tables ("windows-936" is the table with which "错误" is B4 ED CE F3).
-    if (setting == "65001") {
-        return "UTF-8";
-    }
-    return "windows-" + setting;
-}
 
 const CodePage& SystemAnsiCodePage() {
     static const CodePage codePage = [] {
