@@ -1,11 +1,14 @@
 #include "soap/web_service_client.h"
 
+#include <algorithm>
 #include <limits>
+#include <optional>
 #include <utility>
 
 #include "exports/comm_exception.h"
 #include "soap/exchange.h"
 #include "soap/soap_protocol11.h"
+#include "text/stream_decimal.h"
 
 namespace emrclient {
 
@@ -13,47 +16,21 @@ namespace {
 
 constexpr std::int32_t kDefaultPort = 80;
 
-bool IsStreamSpace(char16_t unit) {
-    return unit == u' ' || unit == u'\t' || unit == u'\n' || unit == u'\v' || unit == u'\f' ||
-           unit == u'\r';
-}
-
-bool IsDigit(char16_t unit) {
-    return unit >= u'0' && unit <= u'9';
-}
-
 }  // namespace
 
+// A number beyond the 32-bit range is taken as the nearest 32-bit number, as a stream read
+// into an int leaves it; no such port can be reached either way.
 std::int32_t ReadPort(const WideString& portText) {
     if (portText.empty()) {
         return kDefaultPort;
     }
-    std::size_t position = 0;
-    while (position < portText.size() && IsStreamSpace(portText[position])) {
-        ++position;
-    }
-    bool negative = false;
-    if (position < portText.size() && (portText[position] == u'+' || portText[position] == u'-')) {
-        negative = portText[position] == u'-';
-        ++position;
-    }
-    if (position == portText.size() || !IsDigit(portText[position])) {
+    std::optional<std::int64_t> number = ReadStreamDecimal(portText);
+    if (!number) {
         return 0;
     }
-    // Accumulated as a magnitude one beyond the largest int, so both limits can be reached.
-    constexpr std::int64_t kLimit = std::int64_t{std::numeric_limits<std::int32_t>::max()} + 1;
-    std::int64_t magnitude = 0;
-    for (; position < portText.size() && IsDigit(portText[position]); ++position) {
-        magnitude = magnitude * 10 + (portText[position] - u'0');
-        if (magnitude > kLimit) {
-            magnitude = kLimit;
-        }
-    }
-    if (negative) {
-        return static_cast<std::int32_t>(-magnitude);
-    }
-    return magnitude >= kLimit ? std::numeric_limits<std::int32_t>::max()
-                               : static_cast<std::int32_t>(magnitude);
+    return static_cast<std::int32_t>(
+        std::clamp<std::int64_t>(*number, std::numeric_limits<std::int32_t>::min(),
+                                 std::numeric_limits<std::int32_t>::max()));
 }
 
 EndpointParts ParseEndpointUrl(const WideString& endpointUrl) {
