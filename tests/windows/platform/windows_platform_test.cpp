@@ -1,5 +1,6 @@
-// The Windows platform layer under Wine with the ANSI code page 936: Windows' own conversions
-// behind the library's conversion rules, the thread code-page lookups and the environment.
+// The Windows platform layer under Wine with the ANSI code page 936: what only Windows has (the
+// system code page, exact budgets, the thread code-page lookups, the environment). The
+// conversion rules run from tests/text/conversion_rules_test.cpp, as on Linux.
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -8,12 +9,12 @@
 #include "platform/environment.h"
 #include "platform/windows/thread_code_page.h"
 #include "text/conversions.h"
+#include "text/test_code_pages.h"
 
 namespace emrclient {
 namespace {
 
-const platform::CodePage kUtf8{CP_UTF8};
-const platform::CodePage kGbk{936};
+using testing::kGbk;
 
 TEST(WindowsCodePages, SystemCodePageIs936) {
     ASSERT_EQ(GetACP(), 936u) << "run with LC_ALL=zh_CN.UTF-8 in Wine's environment";
@@ -21,62 +22,6 @@ TEST(WindowsCodePages, SystemCodePageIs936) {
     WideString wide = AnsiToWide("\xB4\xED\xCE\xF3");
     EXPECT_EQ(wide, u"错误");
     EXPECT_EQ(WideToAnsi(wide), "\xB4\xED\xCE\xF3");
-}
-
-TEST(WindowsCodePages, EmptyAndStopsAtNul) {
-    EXPECT_EQ(AnsiToWide(""), u"");
-    EXPECT_EQ(WideToAnsi(u""), "");
-    EXPECT_EQ(AnsiToWide("ab\0cd"), u"ab");
-    EXPECT_EQ(WideToAnsi(u"ab\0cd"), "ab");
-    EXPECT_EQ(WideToThreadAnsi(u"ab\0cd", kGbk), "ab");
-    EXPECT_EQ(ThreadAnsiToWide("ab\0cd", kGbk), WideString(u"ab"));
-}
-
-TEST(WindowsCodePages, SubstitutesWithoutReporting) {
-    // U+0E01 (Thai) has no form in code page 936: its default character.
-    EXPECT_EQ(WideToAnsi(u"a\u0E01b"), "a?b");
-    // A lead byte followed by a byte that cannot trail it.
-    WideString wide = AnsiToWide(
-        "a\xFF"
-        "b");
-    ASSERT_EQ(wide.size(), 3u);
-    EXPECT_EQ(wide[0], u'a');
-    EXPECT_EQ(wide[2], u'b');
-}
-
-struct BudgetCase {
-    const char16_t* text;
-    bool converts;
-};
-
-TEST(WindowsCodePages, TwoBytesPerUnitBudgetWithThreeByteCharacters) {
-    const BudgetCase cases[] = {
-        {u"\u4E2D", true},          // 3 bytes + terminator against 4
-        {u"\u4E2D\u6587", false},   // 7 against 6
-        {u"ab\u4E2D\u6587", true},  // 9 against 10
-        {u"", true},
-    };
-    for (const BudgetCase& c : cases) {
-        EXPECT_EQ(WideToThreadAnsi(c.text, kUtf8).has_value(), c.converts)
-            << std::char_traits<char16_t>::length(c.text);
-    }
-}
-
-TEST(WindowsCodePages, ThreadConversionsInTheDoubleByteCodePage) {
-    EXPECT_EQ(WideToThreadAnsi(u"错误ab", kGbk),
-              "\xB4\xED\xCE\xF3"
-              "ab");
-    EXPECT_EQ(ThreadAnsiToWide("\xB4\xED\xCE\xF3", kGbk), WideString(u"错误"));
-    EXPECT_EQ(ThreadAnsiToWide("\xE4\xB8\xAD"
-                               "a",
-                               kUtf8),
-              WideString(u"\u4E2Da"));
-}
-
-TEST(WindowsCodePages, UnknownCodePageGivesNoText) {
-    const platform::CodePage bogus{12345};
-    EXPECT_FALSE(WideToThreadAnsi(u"a", bogus).has_value());
-    EXPECT_FALSE(ThreadAnsiToWide("a", bogus).has_value());
 }
 
 TEST(WindowsCodePages, BudgetsAreExact) {
