@@ -8,13 +8,9 @@
 #include <string>
 
 #include "emrclient/emrclient.h"
+#include "support/export_functions.h"
 
 namespace emrclient::testing {
-
-using XidFunction = int32_t (*)(const char*, const char*, char*);
-using InitParserFunction = int32_t (*)(const char*, const char*, const char*, char*);
-using InitParser2Function = int32_t (*)(const char*, const char*, const char*, const char*, char*);
-using InitParser3Function = emrclient_InitParser3_fn;
 
 // Path of the library under test, set by the build.
 const char* LibraryPath();
