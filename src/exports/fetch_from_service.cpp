@@ -26,16 +26,25 @@ WideString FetchTemplateXml(const WideString& server, const WideString& residenc
                             {{u"bstrResidenceNo", residenceNo}, {u"lngTemplate", templateNo}});
 }
 
+namespace {
+
+// Both report methods of the LIS/PACS service take the same two parameters.
+WideString FetchReport(const WideString& server, const char16_t* method,
+                       const WideString& patientId, const WideString& residenceNo) {
+    return FetchFromService(server, kLisPacsPath, method,
+                            {{u"bstrEventNo", residenceNo}, {u"bstrPatientID", patientId}});
+}
+
+}  // namespace
+
 WideString FetchLisReport(const WideString& server, const WideString& patientId,
                           const WideString& residenceNo) {
-    return FetchFromService(server, kLisPacsPath, u"GetLisReport",
-                            {{u"bstrEventNo", residenceNo}, {u"bstrPatientID", patientId}});
+    return FetchReport(server, u"GetLisReport", patientId, residenceNo);
 }
 
 WideString FetchPacsReport(const WideString& server, const WideString& patientId,
                            const WideString& residenceNo) {
-    return FetchFromService(server, kLisPacsPath, u"GetPacsReport",
-                            {{u"bstrEventNo", residenceNo}, {u"bstrPatientID", patientId}});
+    return FetchReport(server, u"GetPacsReport", patientId, residenceNo);
 }
 
 }  // namespace emrclient
