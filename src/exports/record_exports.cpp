@@ -22,20 +22,21 @@ std::int32_t CopyFetched(char* buffer, const WideString& text) {
     return 1;
 }
 
-WideString FetchByType(const WideString& server, const WideString& patientId,
-                       const WideString& residenceNo, const WideString& recordType) {
+// The record in the system ANSI code page.
+std::string FetchByType(const WideString& server, const WideString& patientId,
+                        const WideString& residenceNo, const WideString& recordType) {
     switch (ReadRecordType(recordType)) {
         case kComposite:
-            return FetchCompositeRecord(server, patientId, residenceNo);
+            return WideToAnsi(FetchCompositeRecord(server, patientId, residenceNo));
         case kTemperatureChart:
-            return FetchTemperatureRecord(server, patientId, residenceNo);
+            return FetchTemperatureRecordAnsi(server, patientId, residenceNo);
         case kLisReport:
-            return FetchLisReport(server, patientId, residenceNo);
+            return WideToAnsi(FetchLisReport(server, patientId, residenceNo));
         case kPacsReport:
-            return FetchPacsReport(server, patientId, residenceNo);
+            return WideToAnsi(FetchPacsReport(server, patientId, residenceNo));
         default:
             // Sent as the caller wrote it: " 7" stays " 7".
-            return FetchRecordXml(server, residenceNo, recordType);
+            return WideToAnsi(FetchRecordXml(server, residenceNo, recordType));
     }
 }
 
@@ -62,9 +63,10 @@ extern "C" EMRCLIENT_API int32_t EMRCLIENT_CALL InitParser2(const char* server,
                                                             const char* residenceNo,
                                                             const char* recordType, char* buffer) {
     return RunExport(buffer, FailureReport::MessageInBuffer, [&] {
-        return emrclient::CopyFetched(
+        emrclient::CopyResult(
             buffer, emrclient::FetchByType(AnsiToWide(server), AnsiToWide(patientId),
                                            AnsiToWide(residenceNo), AnsiToWide(recordType)));
+        return 1;
     });
 }
 

@@ -1,6 +1,8 @@
 // The record fetches behind the three fetch exports.
 #pragma once
 
+#include <string>
+
 #include "soap/param_map.h"
 #include "text/wide_string.h"
 
@@ -32,6 +34,10 @@ WideString FetchPacsReport(const WideString& server, const WideString& patientId
 // name; empty when a reply does not give what the next step needs.
 WideString FetchTemperatureRecord(const WideString& server, const WideString& patientId,
                                   const WideString& residenceNo);
+// The same chart in the system ANSI code page, encoded while it is serialized, so the whole
+// UTF-16 text is never held beside the document.
+std::string FetchTemperatureRecordAnsi(const WideString& server, const WideString& patientId,
+                                       const WideString& residenceNo);
 
 // The base record and the temperature chart under one root element.
 WideString FetchCompositeRecord(const WideString& server, const WideString& patientId,

@@ -60,17 +60,18 @@ bool DateOfEntireRecord(const WideString& entireRecord, WideString& date) {
     return entire != nullptr && FindDate(*entire, date);
 }
 
-}  // namespace
-
-WideString FetchTemperatureRecord(const WideString& server, const WideString& patientId,
-                                  const WideString& residenceNo) {
+// The day's chart, marked, handed to serialize with room for its text in UTF-16 units; the
+// empty result when a reply does not give what the next step needs.
+template <typename Text, typename Serialize>
+Text SerializedChart(const WideString& server, const WideString& patientId,
+                     const WideString& residenceNo, Serialize serialize) {
     WebServiceClient client(EndpointUrl(server, kTemperaturePath), settings::kServiceNamespace);
     WideString date;
     if (!DateOfEntireRecord(client.Call(u"GetEntireRecord", {{u"bstrEventNo", residenceNo},
                                                              {u"bstrPatientID", patientId},
                                                              {u"lngWeek", u"1"}}),
                             date)) {
-        return WideString();
+        return Text();
     }
     WideString dayRecord = client.Call(
         u"GetDayRecord",
@@ -78,19 +79,38 @@ WideString FetchTemperatureRecord(const WideString& server, const WideString& pa
     XmlBufferDocument dayHolder(dayRecord);
     DOMDocument* day = dayHolder.GetDocument();
     if (day == nullptr) {
-        return WideString();
+        return Text();
     }
     // The document holds copies of everything it needs, and the holder never parses again
     // once it has a document: the reply text can go before the serialized copy is made.
     const std::size_t replyUnits = dayRecord.size();
     WideString().swap(dayRecord);
     const std::size_t marks = MarkElements(*day);
-    DomWriter writer;
     // Room for the reply as it came, its marks, the writer's declaration and the writer's
     // escaping, so the result never has to grow by a copy of itself. Room that is never
     // written is never touched and costs no memory.
     const std::size_t expected = replyUnits + marks;
-    return writer.Write(*day, expected + expected / 4 + 64);
+    DomWriter writer;
+    return serialize(writer, *day, expected + expected / 4 + 64);
+}
+
+}  // namespace
+
+WideString FetchTemperatureRecord(const WideString& server, const WideString& patientId,
+                                  const WideString& residenceNo) {
+    return SerializedChart<WideString>(server, patientId, residenceNo,
+                                       [](DomWriter& writer, const DOMDocument& day,
+                                          std::size_t units) { return writer.Write(day, units); });
+}
+
+std::string FetchTemperatureRecordAnsi(const WideString& server, const WideString& patientId,
+                                       const WideString& residenceNo) {
+    return SerializedChart<std::string>(
+        server, patientId, residenceNo,
+        [](DomWriter& writer, const DOMDocument& day, std::size_t units) {
+            // Two bytes a unit: enough in a double-byte code page.
+            return writer.WriteAnsi(day, 2 * units);
+        });
 }
 
 }  // namespace emrclient

@@ -11,6 +11,14 @@ std::size_t WideLength(const char16_t* text) {
     return std::char_traits<char16_t>::length(text);
 }
 
+bool IsHighSurrogate(char16_t unit) {
+    return unit >= 0xD800 && unit <= 0xDBFF;
+}
+
+bool IsLowSurrogate(char16_t unit) {
+    return unit >= 0xDC00 && unit <= 0xDFFF;
+}
+
 platform::CodePage ChooseLookup();
 
 // Holds the choosing step until the first call stores the lookup it settles on; the lookup
@@ -31,6 +39,47 @@ WideString AnsiToWide(const char* text) {
 
 std::string WideToAnsi(const char16_t* text) {
     return platform::EncodeAll(platform::SystemAnsiCodePage(), text, WideLength(text));
+}
+
+AnsiPieceEncoder::AnsiPieceEncoder(std::string& out)
+    : codePage_(platform::SystemAnsiCodePage()), out_(out) {}
+
+// The code pages are stateless: pieces encode independently as long as no character is cut
+// in two, so a high surrogate at a piece's end waits for the unit after it.
+void AnsiPieceEncoder::Append(const char16_t* units, std::size_t count) {
+    if (count == 0) {
+        return;
+    }
+    if (heldBack_ != 0) {
+        const char16_t pair[2] = {heldBack_, units[0]};
+        heldBack_ = 0;
+        if (IsLowSurrogate(units[0])) {
+            Encode(pair, 2);
+            ++units;
+            --count;
+        } else {
+            Encode(pair, 1);
+        }
+    }
+    if (count > 0 && IsHighSurrogate(units[count - 1])) {
+        heldBack_ = units[count - 1];
+        --count;
+    }
+    Encode(units, count);
+}
+
+void AnsiPieceEncoder::Finish() {
+    if (heldBack_ != 0) {
+        const char16_t unit = heldBack_;
+        heldBack_ = 0;
+        Encode(&unit, 1);
+    }
+}
+
+void AnsiPieceEncoder::Encode(const char16_t* units, std::size_t count) {
+    if (count > 0) {
+        out_ += platform::EncodeAll(codePage_, units, count);
+    }
 }
 
 platform::CodePage GetThreadAnsiCodePage() {

@@ -19,6 +19,25 @@ inline std::string WideToAnsi(const WideString& text) {
     return WideToAnsi(text.c_str());
 }
 
+// Encodes a UTF-16 text that arrives in pieces into the system ANSI code page, appending to
+// out: the bytes are those WideToAnsi gives for the whole text (which holds no NUL). A
+// surrogate pair split between two pieces is encoded as one character.
+class AnsiPieceEncoder {
+  public:
+    explicit AnsiPieceEncoder(std::string& out);
+
+    void Append(const char16_t* units, std::size_t count);
+    // Encodes a high surrogate that ended the last piece; call once the text is complete.
+    void Finish();
+
+  private:
+    void Encode(const char16_t* units, std::size_t count);
+
+    const platform::CodePage& codePage_;
+    std::string& out_;
+    char16_t heldBack_ = 0;
+};
+
 // Code page of the calling thread's locale; looked up on every call.
 platform::CodePage GetThreadAnsiCodePage();
 

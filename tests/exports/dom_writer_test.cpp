@@ -8,6 +8,9 @@
 #include <xercesc/dom/DOMText.hpp>
 
 #include <memory>
+#include <string>
+
+#include "text/conversions.h"
 
 namespace emrclient {
 namespace {
@@ -34,6 +37,28 @@ TEST(DomWriter, WritesTheDocumentWithItsDeclaration) {
               u"<?xml version=\"1.0\" encoding=\"UTF-16\" standalone=\"no\" ?>"
               u"<root>a&lt;&amp;\u4E2D</root>");
     EXPECT_EQ(writer.Write(*document->getDocumentElement(), 4), u"<root>a&lt;&amp;\u4E2D</root>");
+}
+
+// Long enough for the writer to hand over its text in many pieces; the lead moves the
+// surrogate pairs across the pieces' ends, which the writer puts wherever its buffer fills.
+TEST(DomWriter, AnsiTextIsTheWholeTextEncoded) {
+    for (std::size_t lead = 0; lead < 4; ++lead) {
+        WideString text = u"<&" + WideString(lead, u'a');
+        for (int i = 0; i < 20000; ++i) {
+            text += u"\u4E2D\U0001F600\u0E01";
+        }
+        auto document = Document(text.c_str());
+        DomWriter writer;
+        const std::string ansi = writer.WriteAnsi(*document);
+        EXPECT_EQ(ansi, WideToAnsi(writer.Write(*document))) << "lead " << lead;
+        EXPECT_GT(ansi.size(), 80000u);
+    }
+}
+
+TEST(DomWriter, NoAnsiTextIsAFailureToo) {
+    auto document = Document(u"\u0001");
+    DomWriter writer;
+    EXPECT_ANY_THROW(writer.WriteAnsi(*document));
 }
 
 // A text that XML cannot carry gives no text from the writer: the fetch fails as a whole

@@ -3,6 +3,9 @@
 // with 936 as the system's ANSI code page.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "text/conversions.h"
 #include "text/test_code_pages.h"
 
@@ -82,6 +85,44 @@ TEST(ConversionRules, LengthLimit) {
     // Units plus terminator: 0x3FFFFFFE units are converted, 0x3FFFFFFF are not.
     EXPECT_TRUE(FitsThreadConversion(0x3FFFFFFE));
     EXPECT_FALSE(FitsThreadConversion(0x3FFFFFFF));
+}
+
+std::string EncodeInPieces(const WideString& text, const std::vector<std::size_t>& cuts) {
+    std::string out;
+    AnsiPieceEncoder encoder(out);
+    std::size_t from = 0;
+    for (std::size_t cut : cuts) {
+        encoder.Append(text.data() + from, cut - from);
+        from = cut;
+    }
+    encoder.Append(text.data() + from, text.size() - from);
+    encoder.Finish();
+    return out;
+}
+
+// Wherever the pieces are cut, they give the bytes of the whole text: also between the two
+// halves of a surrogate pair, next to lone surrogates and at the end.
+TEST(ConversionRules, PiecesEncodeLikeTheWholeText) {
+    const WideString texts[] = {
+        u"a\u4E2D\U0001F600b\u0E01c",
+        u"\xD83D"
+        u"x\xDE00"
+        u"y",
+        u"\U0001F600\U0001F600",
+        u"\u9519\xD83D",
+        u"\xD83D\xD83D\xDE00",
+    };
+    for (const WideString& text : texts) {
+        const std::string whole = WideToAnsi(text);
+        for (std::size_t cut = 0; cut <= text.size(); ++cut) {
+            EXPECT_EQ(EncodeInPieces(text, {cut}), whole) << "cut at " << cut;
+        }
+        std::vector<std::size_t> everyUnit;
+        for (std::size_t cut = 1; cut < text.size(); ++cut) {
+            everyUnit.push_back(cut);
+        }
+        EXPECT_EQ(EncodeInPieces(text, everyUnit), whole);
+    }
 }
 
 }  // namespace
