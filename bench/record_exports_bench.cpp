@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "ratio_report.h"
 #include "record_documents.h"
 #include "record_peak_probe.h"
-#include "ratio_report.h"
 #include "record_raw_client.h"
 #include "record_service.h"
 #include "support/host_library.h"
@@ -33,6 +33,8 @@ constexpr std::size_t kMiB = std::size_t{1} << 20;
 constexpr std::size_t kSmallSize = 1 << 20;
 constexpr std::size_t kLargeSize = 8 << 20;
 constexpr std::size_t kSmallRecordBytes = 2048;
+// Documents of the warm-up call before a peak measurement.
+constexpr std::size_t kWarmUpSize = 16 << 10;
 constexpr int kRecordTypes[] = {6, 0};
 
 // Goals: time linear in size, memory a bounded multiple of the documents, and little cost on
@@ -214,22 +216,37 @@ void PrintTimeRatios(const BestTimeReporter& times) {
                std::to_string(library * 1e6) + " us / " + std::to_string(raw * 1e6) + " us");
 }
 
-// One call per fresh process, so the figure is that call's own peak.
+double PeakGrowth(const LargeRecords& records, int type, const std::string& warmUpServer) {
+    auto growth = emrclient::bench::MeasurePeakGrowth(records.service.ServerText(), TypeText(type),
+                                                      records.BufferBytes(type), warmUpServer);
+    return growth ? static_cast<double>(growth->growthBytes)
+                  : std::numeric_limits<double>::quiet_NaN();
+}
+
+std::string GrowthDetail(double growth, double documents) {
+    char detail[128];
+    std::snprintf(detail, sizeof detail, "peak growth %.1f MiB for %.1f MiB of documents",
+                  growth / kMiB, documents / kMiB);
+    return detail;
+}
+
+// One call per fresh process, so the figure is that call's own peak. The goal is judged after
+// a warm-up call on small records: what a first call pages in once (the libraries' code, the
+// code-page tables, about 1.2 MiB here) does not grow with the documents. The first call's own
+// figure is printed beside it.
 void PrintPeakRatios() {
+    const std::string warmUpServer = RecordsOf(kWarmUpSize).service.ServerText();
     for (int type : kRecordTypes) {
         for (std::size_t size : {kSmallSize, kLargeSize}) {
             const LargeRecords& records = RecordsOf(size);
             const double documents = static_cast<double>(records.DocumentBytes(type));
-            auto growth = emrclient::bench::MeasurePeakGrowth(
-                records.service.ServerText(), TypeText(type), records.BufferBytes(type));
-            const double peak = growth ? static_cast<double>(growth->growthBytes)
-                                       : std::numeric_limits<double>::quiet_NaN();
-            char detail[128];
-            std::snprintf(detail, sizeof detail, "peak growth %.1f MiB for %.1f MiB of documents",
-                          peak / kMiB, documents / kMiB);
-            PrintRatio(
-                "InitParser2/type" + TypeText(type) + " " + SizeName(size) + " peak/document",
-                peak / documents, kPeakGoal, detail);
+            const std::string name =
+                "InitParser2/type" + TypeText(type) + " " + SizeName(size) + " peak/document";
+            const double warm = PeakGrowth(records, type, warmUpServer);
+            PrintRatio(name, warm / documents, kPeakGoal, GrowthDetail(warm, documents));
+            const double first = PeakGrowth(records, type, std::string());
+            PrintRatio(name + ", first call in the process", first / documents, 0,
+                       GrowthDetail(first, documents));
         }
     }
 }

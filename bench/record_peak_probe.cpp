@@ -99,11 +99,18 @@ std::optional<std::string> RunChild(std::vector<std::string> arguments) {
 }  // namespace
 
 std::optional<PeakGrowth> MeasurePeakGrowth(const std::string& serverText,
-                                            const std::string& recordType,
-                                            std::size_t bufferBytes) {
-    std::optional<std::string> output =
-        RunChild({ProgramBesideSelf("record_peak_memory"), serverText, kPatientId, kResidenceNo,
-                  recordType, std::to_string(bufferBytes)});
+                                            const std::string& recordType, std::size_t bufferBytes,
+                                            const std::string& warmUpServerText) {
+    std::vector<std::string> arguments{ProgramBesideSelf("record_peak_memory"),
+                                       serverText,
+                                       kPatientId,
+                                       kResidenceNo,
+                                       recordType,
+                                       std::to_string(bufferBytes)};
+    if (!warmUpServerText.empty()) {
+        arguments.push_back(warmUpServerText);
+    }
+    std::optional<std::string> output = RunChild(std::move(arguments));
     PeakGrowth growth;
     int rc = 0;
     if (!output ||

@@ -14,7 +14,10 @@ struct PeakGrowth {
 };
 
 // Nothing when the program could not run or the call did not succeed; why goes to stderr.
+// With a warm-up server, the same call is made against it first and the peak counts from
+// after it.
 std::optional<PeakGrowth> MeasurePeakGrowth(const std::string& serverText,
-                                            const std::string& recordType, std::size_t bufferBytes);
+                                            const std::string& recordType, std::size_t bufferBytes,
+                                            const std::string& warmUpServerText = std::string());
 
 }  // namespace emrclient::bench
