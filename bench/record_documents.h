@@ -8,7 +8,7 @@
 
 namespace emrclient::bench {
 
-inline constexpr std::uint32_t kRecordSeed = 20240301;
+inline constexpr std::uint32_t kRecordGeneratorStart = 20240301;
 
 struct RecordDocument {
     std::string text;
@@ -17,16 +17,16 @@ struct RecordDocument {
 
 // The answer of "GetEntireRecord": patient data with an "intime" element and a short week
 // overview, a few KiB.
-RecordDocument EntireRecordDocument(std::uint32_t generatorStart = kRecordSeed);
+RecordDocument EntireRecordDocument(std::uint32_t generatorStart = kRecordGeneratorStart);
 
 // The answer of "GetDayRecord": a temperature chart of at least targetBytes bytes (and at most
 // one day more), days of nested measurement records; about 100,000 elements at 8 MiB.
 RecordDocument TemperatureChartDocument(std::size_t targetBytes,
-                                        std::uint32_t generatorStart = kRecordSeed);
+                                        std::uint32_t generatorStart = kRecordGeneratorStart);
 
 // The answer of "GetXml": a base record (course notes) of at least targetBytes bytes, sections
 // of long paragraphs and a nested element named root.
 RecordDocument BaseRecordDocument(std::size_t targetBytes,
-                                  std::uint32_t generatorStart = kRecordSeed);
+                                  std::uint32_t generatorStart = kRecordGeneratorStart);
 
 }  // namespace emrclient::bench
