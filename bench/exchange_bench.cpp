@@ -8,6 +8,10 @@
 //   same replies from memory, showing the loop's own cost grows linearly.
 // - Call: WebServiceClient::Call with a small reply, against RawCall, which connects, sends
 //   the same request bytes, reads the same reply in 1024-byte pieces and closes. Goal: 1.3x.
+//   RawCallWithBareXml is RawCall plus the Xerces-C work every call of this client makes, done
+//   on the bare library: a request document of the same elements written by a fresh
+//   DOMLSSerializer, and a fresh DOMLSParser parsing the reply's envelope. It shows how much of
+//   the goal's margin the XML library alone takes; no goal of its own.
 // - LargeCall: Call whose reply carries a 16 MiB return value, against the sum of
 //   LargeRawCall (the same network work) and LargeBareParse (Xerces-C parsing the same
 //   envelope bytes with a DOMLSParser), which no implementation on this parser avoids.
@@ -40,6 +44,7 @@
 #include <memory>
 #include <string>
 
+#include "bare_xml_call.h"
 #include "ratio_report.h"
 #include "soap/receive_loop.h"
 #include "soap/web_service_client.h"
@@ -292,6 +297,26 @@ void RunRawCalls(benchmark::State& state, CallSetup& setup) {
 void BM_RawCall(benchmark::State& state) {
     RunRawCalls(state, Call());
 }
+
+void BM_RawCallWithBareXml(benchmark::State& state) {
+    CallSetup& setup = Call();
+    const emrclient::bench::BareParameters parameters(setup.params.begin(), setup.params.end());
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(emrclient::bench::BareWriteRequest(u"GetXml", parameters));
+        int fd = Connect(setup.server->port());
+        iovec piece{setup.request.data(), setup.request.size()};
+        if (::writev(fd, &piece, 1) != static_cast<ssize_t>(setup.request.size())) {
+            state.SkipWithError("send");
+            break;
+        }
+        std::string received = RawReceive(fd, setup.reply.size());
+        ::close(fd);
+        if (!emrclient::bench::BareParseReply(received)) {
+            state.SkipWithError("reply not parsed");
+            break;
+        }
+    }
+}
 void BM_LargeRawCall(benchmark::State& state) {
     RunRawCalls(state, LargeCall());
 }
@@ -372,6 +397,12 @@ void Summary(const emrclient::bench::BestTimeReporter& reporter) {
     }
     PrintRatio("Call / raw-socket call, small reply",
                reporter.Best("Call") / reporter.Best("RawCall"), 1.3);
+    PrintRatio(
+        "raw-socket call with the bare Xerces-C work of a call / raw-socket call, small "
+        "reply",
+        reporter.Best("RawCallWithBareXml") / reporter.Best("RawCall"), 0);
+    PrintRatio("Call / raw-socket call with the bare Xerces-C work of a call, small reply",
+               reporter.Best("Call") / reporter.Best("RawCallWithBareXml"), 0);
     const double large = reporter.Best("LargeCall");
     const double floor = reporter.Best("LargeRawCall") + reporter.Best("LargeBareParse");
     PrintRatio("Call with a 16 MiB return value / (raw-socket call + bare parse)", large / floor,
@@ -394,6 +425,7 @@ BENCHMARK(BM_RawSocket)->Name("RawSocket")->Apply(ReceiveArguments);
 BENCHMARK(BM_ReceiveLoopInMemory)->Name("ReceiveLoopInMemory")->Apply(ReceiveArguments);
 BENCHMARK(BM_Call)->Name("Call")->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RawCall)->Name("RawCall")->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RawCallWithBareXml)->Name("RawCallWithBareXml")->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LargeCall)->Name("LargeCall")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LargeRawCall)->Name("LargeRawCall")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LargeBareParse)->Name("LargeBareParse")->Unit(benchmark::kMillisecond);

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "bare_xml_call.h"
 #include "ratio_report.h"
 #include "record_documents.h"
 #include "record_peak_probe.h"
@@ -180,6 +181,31 @@ void RawSocketSmall(benchmark::State& state) {
     }
 }
 
+// The raw client doing, besides, the bare Xerces-C work of one call (bench/bare_xml_call.h).
+void RawSocketWithBareXmlSmall(benchmark::State& state) {
+    RecordService service = SmallRecordService();
+    const std::string server = service.ServerText();
+    std::vector<char> buffer(4 * SmallReply().size(), '\0');
+    if (Library().InitParser()(server.c_str(), kResidenceNo, "2", buffer.data()) != 1 ||
+        service.server().Requests().empty()) {
+        state.SkipWithError("InitParser failed, no request to replay");
+        return;
+    }
+    const std::string request = service.server().Requests().front();
+    const std::string& address = service.server().address();
+    const std::uint16_t port = service.server().port();
+    const emrclient::bench::BareParameters parameters{{u"bstrResidenceNo", u"ZY2024001"},
+                                                      {u"lngType", u"2"}};
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(emrclient::bench::BareWriteRequest(u"GetXml", parameters));
+        if (!emrclient::bench::BareParseReply(
+                emrclient::bench::RawExchange(address, port, request))) {
+            state.SkipWithError("the reply gave no document");
+            return;
+        }
+    }
+}
+
 void RegisterBenchmarks() {
     for (int type : kRecordTypes) {
         for (std::size_t size : {kSmallSize, kLargeSize}) {
@@ -191,8 +217,10 @@ void RegisterBenchmarks() {
                 ->Repetitions(3);
         }
     }
-    for (auto [name, function] : {std::pair{"InitParser/small_record", InitParserSmall},
-                                  std::pair{"RawSocket/small_record", RawSocketSmall}}) {
+    for (auto [name, function] :
+         {std::pair{"InitParser/small_record", InitParserSmall},
+          std::pair{"RawSocket/small_record", RawSocketSmall},
+          std::pair{"RawSocketWithBareXml/small_record", RawSocketWithBareXmlSmall}}) {
         benchmark::RegisterBenchmark(name, function)
             ->Unit(benchmark::kMicrosecond)
             ->UseRealTime()
@@ -214,6 +242,11 @@ void PrintTimeRatios(const BestTimeReporter& times) {
     const double raw = times.Best("RawSocket/small_record");
     PrintRatio("InitParser/small_record vs raw socket per call", library / raw, kRawSocketGoal,
                std::to_string(library * 1e6) + " us / " + std::to_string(raw * 1e6) + " us");
+    const double bare = times.Best("RawSocketWithBareXml/small_record");
+    PrintRatio("raw socket with the bare Xerces-C work of a call vs raw socket, small record",
+               bare / raw, 0);
+    PrintRatio("InitParser/small_record vs raw socket with the bare Xerces-C work of a call",
+               library / bare, 0);
 }
 
 double PeakGrowth(const LargeRecords& records, int type, const std::string& warmUpServer) {
