@@ -32,6 +32,11 @@ ThreadCodePageLookup ChooseThreadCodePageLookup();
 WideString DecodeAll(const CodePage& cp, const char* text, std::size_t length);
 std::string EncodeAll(const CodePage& cp, const char16_t* text, std::size_t length);
 
+// True when texts encode the same in pieces as whole, provided no character is cut in two:
+// the code page keeps no state from one character to the next (no shift states, no
+// byte-order mark written at the start).
+bool EncodesPieceByPiece(const CodePage& cp);
+
 // Conversions within a budget of capacity units or bytes (terminator not counted); nothing
 // when the result would not fit or the conversion fails.
 std::optional<WideString> DecodeWithin(const CodePage& cp, const char* text, std::size_t length,

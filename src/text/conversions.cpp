@@ -41,12 +41,16 @@ std::string WideToAnsi(const char16_t* text) {
     return platform::EncodeAll(platform::SystemAnsiCodePage(), text, WideLength(text));
 }
 
-AnsiPieceEncoder::AnsiPieceEncoder(std::string& out)
-    : codePage_(platform::SystemAnsiCodePage()), out_(out) {}
+AnsiPieceEncoder::AnsiPieceEncoder(std::string& out, const platform::CodePage& cp)
+    : codePage_(cp), pieceByPiece_(platform::EncodesPieceByPiece(cp)), out_(out) {}
 
-// The code pages are stateless: pieces encode independently as long as no character is cut
-// in two, so a high surrogate at a piece's end waits for the unit after it.
+// Pieces encode independently as long as no character is cut in two, so a high surrogate at
+// a piece's end waits for the unit after it.
 void AnsiPieceEncoder::Append(const char16_t* units, std::size_t count) {
+    if (!pieceByPiece_) {
+        whole_.append(units, count);
+        return;
+    }
     if (count == 0) {
         return;
     }
@@ -69,6 +73,11 @@ void AnsiPieceEncoder::Append(const char16_t* units, std::size_t count) {
 }
 
 void AnsiPieceEncoder::Finish() {
+    if (!pieceByPiece_) {
+        Encode(whole_.data(), whole_.size());
+        WideString().swap(whole_);
+        return;
+    }
     if (heldBack_ != 0) {
         const char16_t unit = heldBack_;
         heldBack_ = 0;

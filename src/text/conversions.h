@@ -19,23 +19,27 @@ inline std::string WideToAnsi(const WideString& text) {
     return WideToAnsi(text.c_str());
 }
 
-// Encodes a UTF-16 text that arrives in pieces into the system ANSI code page, appending to
-// out: the bytes are those WideToAnsi gives for the whole text (which holds no NUL). A
-// surrogate pair split between two pieces is encoded as one character.
+// Encodes a UTF-16 text that arrives in pieces, appending to out: the bytes are those
+// EncodeAll gives for the whole text (WideToAnsi's, for the system ANSI code page and a text
+// without NUL). A surrogate pair split between two pieces is encoded as one character; a code
+// page that keeps state between characters gets the whole text at Finish.
 class AnsiPieceEncoder {
   public:
-    explicit AnsiPieceEncoder(std::string& out);
+    explicit AnsiPieceEncoder(std::string& out,
+                              const platform::CodePage& cp = platform::SystemAnsiCodePage());
 
     void Append(const char16_t* units, std::size_t count);
-    // Encodes a high surrogate that ended the last piece; call once the text is complete.
+    // Encodes what is still held; call once the text is complete.
     void Finish();
 
   private:
     void Encode(const char16_t* units, std::size_t count);
 
-    const platform::CodePage& codePage_;
+    platform::CodePage codePage_;
+    bool pieceByPiece_;
     std::string& out_;
     char16_t heldBack_ = 0;
+    WideString whole_;
 };
 
 // Code page of the calling thread's locale; looked up on every call.

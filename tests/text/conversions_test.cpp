@@ -29,5 +29,32 @@ TEST(ConverterNameFor, NumbersAndNames) {
     EXPECT_EQ(platform::ConverterNameFor("ISO-8859-1"), "ISO-8859-1");
 }
 
+// The sequence that returns a shift-state charset to its initial state at the end needs room
+// too: a short text was lost whole without it.
+TEST(EncodeAll, RoomForTheClosingShiftSequence) {
+    const platform::CodePage jis{"ISO-2022-JP"};
+    const std::string encoded = platform::EncodeAll(jis, u"\u65E5", 1);
+    EXPECT_EQ(encoded, "\x1B$BF|\x1B(B");
+    EXPECT_EQ(platform::DecodeAll(jis, encoded.data(), encoded.size()), u"\u65E5");
+}
+
+// ICU knows charsets that keep state between characters (shift sequences, a byte-order mark
+// at the start); encoded piece by piece, they would repeat that state in every piece.
+TEST(AnsiPieceEncoder, StatefulCharsetsGetTheWholeText) {
+    const WideString text = u"a\u65E5\u672C\u8A9Eb\u65E5c";
+    for (const char* name : {"ISO-2022-JP", "UTF-16", "UTF-7", "windows-936", "UTF-8"}) {
+        const platform::CodePage cp{name};
+        std::string out;
+        AnsiPieceEncoder encoder(out, cp);
+        for (char16_t unit : text) {
+            encoder.Append(&unit, 1);
+        }
+        encoder.Finish();
+        EXPECT_EQ(out, platform::EncodeAll(cp, text.data(), text.size())) << name;
+    }
+    EXPECT_TRUE(platform::EncodesPieceByPiece(platform::CodePage{"windows-936"}));
+    EXPECT_FALSE(platform::EncodesPieceByPiece(platform::CodePage{"ISO-2022-JP"}));
+}
+
 }  // namespace
 }  // namespace emrclient

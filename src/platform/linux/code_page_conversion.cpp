@@ -74,19 +74,39 @@ std::optional<std::string> EncodeWithin(const CodePage& cp, const char16_t* text
     return Encode(converter.get(), text, length, capacity);
 }
 
+bool EncodesPieceByPiece(const CodePage& cp) {
+    Converter converter = OpenConverter(cp);
+    if (!converter) {
+        return true;
+    }
+    switch (ucnv_getType(converter.get())) {
+        case UCNV_SBCS:
+        case UCNV_DBCS:
+        case UCNV_MBCS:
+        case UCNV_LATIN_1:
+        case UCNV_UTF8:
+        case UCNV_US_ASCII:
+            return true;
+        default:
+            return false;
+    }
+}
+
 // A byte never decodes to more than one UTF-16 unit.
 WideString DecodeAll(const CodePage& cp, const char* text, std::size_t length) {
     return DecodeWithin(cp, text, length, length).value_or(WideString());
 }
 
-// A unit never encodes to more than the converter's longest character.
+// A unit never encodes to more than the converter's longest character; a charset with shift
+// states also needs room for the sequence that ends the text in its initial state, which ICU's
+// bound for a whole string includes.
 std::string EncodeAll(const CodePage& cp, const char16_t* text, std::size_t length) {
     Converter converter = OpenConverter(cp);
     if (!converter) {
         return std::string();
     }
-    std::size_t perUnit = static_cast<std::size_t>(ucnv_getMaxCharSize(converter.get()));
-    return Encode(converter.get(), text, length, length * perUnit).value_or(std::string());
+    const std::size_t perUnit = static_cast<std::size_t>(ucnv_getMaxCharSize(converter.get()));
+    return Encode(converter.get(), text, length, (length + 10) * perUnit).value_or(std::string());
 }
 
 }  // namespace emrclient::platform

@@ -77,6 +77,11 @@ WideString DecodeAll(const CodePage& cp, const char* text, std::size_t length) {
     return DecodeWithin(cp, text, length, static_cast<std::size_t>(needed)).value_or(WideString());
 }
 
+// An ANSI code page is single-byte, double-byte or UTF-8: none keeps a state.
+bool EncodesPieceByPiece(const CodePage&) {
+    return true;
+}
+
 std::string EncodeAll(const CodePage& cp, const char16_t* text, std::size_t length) {
     if (length == 0 || !FitsInt(length)) {
         return std::string();
