@@ -34,6 +34,8 @@ constexpr std::size_t kMiB = std::size_t{1} << 20;
 constexpr std::size_t kSmallSize = 1 << 20;
 constexpr std::size_t kLargeSize = 8 << 20;
 constexpr std::size_t kSmallRecordBytes = 2048;
+// kResidenceNo as the library sends it.
+constexpr const char16_t* kResidenceNoWide = u"ZY2024001";
 // Documents of the warm-up call before a peak measurement.
 constexpr std::size_t kWarmUpSize = 16 << 10;
 constexpr int kRecordTypes[] = {6, 0};
@@ -159,44 +161,36 @@ void InitParserSmall(benchmark::State& state) {
     }
 }
 
-void RawSocketSmall(benchmark::State& state) {
-    RecordService service = SmallRecordService();
-    const std::string server = service.ServerText();
+// The library's request bytes for the small record, as the server read them; empty when the
+// library's call failed.
+std::string LibraryRequest(const RecordService& service) {
     std::vector<char> buffer(4 * SmallReply().size(), '\0');
-    // The library's request bytes, as the server read them.
-    if (Library().InitParser()(server.c_str(), kResidenceNo, "2", buffer.data()) != 1 ||
+    if (Library().InitParser()(service.ServerText().c_str(), kResidenceNo, "2", buffer.data()) !=
+            1 ||
         service.server().Requests().empty()) {
-        state.SkipWithError("InitParser failed, no request to replay");
-        return;
+        return std::string();
     }
-    const std::string request = service.server().Requests().front();
-    const std::string& address = service.server().address();
-    const std::uint16_t port = service.server().port();
-    if (emrclient::bench::RawExchange(address, port, request) != SmallReply()) {
-        state.SkipWithError("the raw client did not receive the reply");
-        return;
-    }
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(emrclient::bench::RawExchange(address, port, request));
-    }
+    return service.server().Requests().front();
 }
 
-// The raw client doing, besides, the bare Xerces-C work of one call (bench/bare_xml_call.h).
-void RawSocketWithBareXmlSmall(benchmark::State& state) {
+// A raw-socket client replaying the library's request; with bareXml it also does the bare
+// Xerces-C work of one call (bench/bare_xml_call.h).
+void RawSocketSmall(benchmark::State& state, bool bareXml) {
     RecordService service = SmallRecordService();
-    const std::string server = service.ServerText();
-    std::vector<char> buffer(4 * SmallReply().size(), '\0');
-    if (Library().InitParser()(server.c_str(), kResidenceNo, "2", buffer.data()) != 1 ||
-        service.server().Requests().empty()) {
-        state.SkipWithError("InitParser failed, no request to replay");
-        return;
-    }
-    const std::string request = service.server().Requests().front();
+    const std::string request = LibraryRequest(service);
     const std::string& address = service.server().address();
     const std::uint16_t port = service.server().port();
-    const emrclient::bench::BareParameters parameters{{u"bstrResidenceNo", u"ZY2024001"},
+    if (request.empty() || emrclient::bench::RawExchange(address, port, request) != SmallReply()) {
+        state.SkipWithError("no request to replay, or the raw client did not receive the reply");
+        return;
+    }
+    const emrclient::bench::BareParameters parameters{{u"bstrResidenceNo", kResidenceNoWide},
                                                       {u"lngType", u"2"}};
     for (auto _ : state) {
+        if (!bareXml) {
+            benchmark::DoNotOptimize(emrclient::bench::RawExchange(address, port, request));
+            continue;
+        }
         benchmark::DoNotOptimize(emrclient::bench::BareWriteRequest(u"GetXml", parameters));
         if (!emrclient::bench::BareParseReply(
                 emrclient::bench::RawExchange(address, port, request))) {
@@ -217,16 +211,12 @@ void RegisterBenchmarks() {
                 ->Repetitions(3);
         }
     }
-    for (auto [name, function] :
-         {std::pair{"InitParser/small_record", InitParserSmall},
-          std::pair{"RawSocket/small_record", RawSocketSmall},
-          std::pair{"RawSocketWithBareXml/small_record", RawSocketWithBareXmlSmall}}) {
-        benchmark::RegisterBenchmark(name, function)
-            ->Unit(benchmark::kMicrosecond)
-            ->UseRealTime()
-            ->MinTime(0.2)
-            ->Repetitions(5);
-    }
+    auto small = [](benchmark::internal::Benchmark* registered) {
+        registered->Unit(benchmark::kMicrosecond)->UseRealTime()->MinTime(0.2)->Repetitions(5);
+    };
+    small(benchmark::RegisterBenchmark("InitParser/small_record", InitParserSmall));
+    small(benchmark::RegisterBenchmark("RawSocket/small_record", RawSocketSmall, false));
+    small(benchmark::RegisterBenchmark("RawSocketWithBareXml/small_record", RawSocketSmall, true));
 }
 
 void PrintTimeRatios(const BestTimeReporter& times) {
