@@ -48,18 +48,27 @@ std::size_t BareWriteRequest(const std::u16string& methodName, const BareParamet
     return written;
 }
 
-bool BareParseReply(const std::string& reply) {
-    const std::size_t envelope = reply.find("<soap:Envelope");
+bool BareParse(const void* bytes, std::size_t length, const char16_t* encoding) {
     auto* implementation =
         static_cast<DOMImplementationLS*>(DOMImplementationRegistry::getDOMImplementation(u"LS"));
     DOMLSParser* parser =
         implementation->createLSParser(DOMImplementationLS::MODE_SYNCHRONOUS, nullptr);
-    MemBufInputSource source(reinterpret_cast<const XMLByte*>(reply.data() + envelope),
-                             reply.size() - envelope, u"", false);
-    Wrapper4InputSource input(&source, false);
-    const bool parsed = parser->parse(&input) != nullptr;
+    MemBufInputSource source(static_cast<const XMLByte*>(bytes), length, u"",
+                             /*adoptBuffer=*/false);
+    if (encoding != nullptr) {
+        source.setEncoding(encoding);
+    }
+    Wrapper4InputSource input(&source, /*adoptFlag=*/false);
+    const DOMDocument* parsed = parser->parse(&input);
+    const bool complete = parsed != nullptr && parsed->getDocumentElement() != nullptr;
     parser->release();
-    return parsed;
+    return complete;
+}
+
+bool BareParseReply(const std::string& reply) {
+    const std::size_t envelope = reply.find("<soap:Envelope");
+    return envelope != std::string::npos &&
+           BareParse(reply.data() + envelope, reply.size() - envelope);
 }
 
 }  // namespace emrclient::bench

@@ -24,12 +24,6 @@
 #include <unistd.h>
 
 #include <ace/Init_ACE.h>
-#include <xercesc/dom/DOMImplementation.hpp>
-#include <xercesc/dom/DOMImplementationLS.hpp>
-#include <xercesc/dom/DOMImplementationRegistry.hpp>
-#include <xercesc/dom/DOMLSParser.hpp>
-#include <xercesc/framework/MemBufInputSource.hpp>
-#include <xercesc/framework/Wrapper4InputSource.hpp>
 #include <xercesc/util/PlatformUtils.hpp>
 
 #include <algorithm>
@@ -42,6 +36,7 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "bare_xml_call.h"
@@ -280,17 +275,27 @@ void BM_LargeCall(benchmark::State& state) {
     RunCalls(state, LargeCall());
 }
 
+// One raw-socket exchange of the call's request bytes; nothing when the send failed.
+std::optional<std::string> RawCall(CallSetup& setup) {
+    int fd = Connect(setup.server->port());
+    iovec piece{setup.request.data(), setup.request.size()};
+    if (::writev(fd, &piece, 1) != static_cast<ssize_t>(setup.request.size())) {
+        ::close(fd);
+        return std::nullopt;
+    }
+    std::string received = RawReceive(fd, setup.reply.size());
+    ::close(fd);
+    return received;
+}
+
 void RunRawCalls(benchmark::State& state, CallSetup& setup) {
     for (auto _ : state) {
-        int fd = Connect(setup.server->port());
-        iovec piece{setup.request.data(), setup.request.size()};
-        if (::writev(fd, &piece, 1) != static_cast<ssize_t>(setup.request.size())) {
+        std::optional<std::string> received = RawCall(setup);
+        if (!received) {
             state.SkipWithError("send");
             break;
         }
-        std::string received = RawReceive(fd, setup.reply.size());
-        ::close(fd);
-        benchmark::DoNotOptimize(received.data());
+        benchmark::DoNotOptimize(received->data());
     }
 }
 
@@ -303,39 +308,27 @@ void BM_RawCallWithBareXml(benchmark::State& state) {
     const emrclient::bench::BareParameters parameters(setup.params.begin(), setup.params.end());
     for (auto _ : state) {
         benchmark::DoNotOptimize(emrclient::bench::BareWriteRequest(u"GetXml", parameters));
-        int fd = Connect(setup.server->port());
-        iovec piece{setup.request.data(), setup.request.size()};
-        if (::writev(fd, &piece, 1) != static_cast<ssize_t>(setup.request.size())) {
-            state.SkipWithError("send");
-            break;
-        }
-        std::string received = RawReceive(fd, setup.reply.size());
-        ::close(fd);
-        if (!emrclient::bench::BareParseReply(received)) {
-            state.SkipWithError("reply not parsed");
+        std::optional<std::string> received = RawCall(setup);
+        if (!received || !emrclient::bench::BareParseReply(*received)) {
+            state.SkipWithError("send, or reply not parsed");
             break;
         }
     }
 }
+
 void BM_LargeRawCall(benchmark::State& state) {
     RunRawCalls(state, LargeCall());
 }
 
 // Xerces-C alone on the envelope of the large reply, as the reader cuts it.
 void BM_LargeBareParse(benchmark::State& state) {
-    using namespace xercesc;
     const std::string& reply = LargeCall().reply;
     const std::size_t envelope = reply.find("<soap:Envelope");
-    auto* implementation =
-        static_cast<DOMImplementationLS*>(DOMImplementationRegistry::getDOMImplementation(u"LS"));
     for (auto _ : state) {
-        DOMLSParser* parser =
-            implementation->createLSParser(DOMImplementationLS::MODE_SYNCHRONOUS, nullptr);
-        MemBufInputSource source(reinterpret_cast<const XMLByte*>(reply.data() + envelope),
-                                 reply.size() - envelope, u"", false);
-        Wrapper4InputSource input(&source, false);
-        benchmark::DoNotOptimize(parser->parse(&input));
-        parser->release();
+        if (!emrclient::bench::BareParse(reply.data() + envelope, reply.size() - envelope)) {
+            state.SkipWithError("the bare parse gave no document");
+            break;
+        }
     }
 }
 

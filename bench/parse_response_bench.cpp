@@ -12,15 +12,9 @@
 #include <string>
 #include <vector>
 
-#include <xercesc/dom/DOMDocument.hpp>
-#include <xercesc/dom/DOMImplementation.hpp>
-#include <xercesc/dom/DOMImplementationLS.hpp>
-#include <xercesc/dom/DOMImplementationRegistry.hpp>
-#include <xercesc/dom/DOMLSParser.hpp>
-#include <xercesc/framework/MemBufInputSource.hpp>
-#include <xercesc/framework/Wrapper4InputSource.hpp>
 #include <xercesc/util/PlatformUtils.hpp>
 
+#include "bare_xml_call.h"
 #include "soap/soap_protocol11.h"
 
 namespace {
@@ -88,17 +82,11 @@ void BM_ParseResponse(benchmark::State& state) {
 void BM_BareXercesParse(benchmark::State& state) {
     const std::string& reply = Reply();
     const std::size_t start = reply.find("<soap:Envelope");
-    const auto* bytes = reinterpret_cast<const XMLByte*>(reply.data() + start);
-    const XMLSize_t length = reply.size() - start;
-    auto* implementation =
-        static_cast<DOMImplementationLS*>(DOMImplementationRegistry::getDOMImplementation(u"LS"));
     for (auto _ : state) {
-        DOMLSParser* parser =
-            implementation->createLSParser(DOMImplementationLS::MODE_SYNCHRONOUS, nullptr);
-        MemBufInputSource source(bytes, length, u"", /*adoptBuffer=*/false);
-        Wrapper4InputSource input(&source, /*adoptFlag=*/false);
-        benchmark::DoNotOptimize(parser->parse(&input));
-        parser->release();
+        if (!emrclient::bench::BareParse(reply.data() + start, reply.size() - start)) {
+            state.SkipWithError("the bare parse gave no document");
+            break;
+        }
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * reply.size()));
 }

@@ -2,13 +2,6 @@
 // same UTF-16 text, side by side in one run over generated record documents.
 #include <benchmark/benchmark.h>
 
-#include <xercesc/dom/DOMDocument.hpp>
-#include <xercesc/dom/DOMImplementation.hpp>
-#include <xercesc/dom/DOMImplementationLS.hpp>
-#include <xercesc/dom/DOMImplementationRegistry.hpp>
-#include <xercesc/dom/DOMLSParser.hpp>
-#include <xercesc/framework/MemBufInputSource.hpp>
-#include <xercesc/framework/Wrapper4InputSource.hpp>
 #include <xercesc/util/PlatformUtils.hpp>
 #include <xercesc/util/XMLUni.hpp>
 
@@ -17,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "bare_xml_call.h"
 #include "document_generator.h"
 #include "emrclient/emrclient.h"
 #include "ratio_report.h"
@@ -88,22 +82,11 @@ void BM_GetXidData2(benchmark::State& state) {
 void BM_BareParse(benchmark::State& state) {
     const GeneratedDocument& document = DocumentFor(state);
     const emrclient::WideString wide = emrclient::AnsiToWide(document.text.c_str());
-    const auto* bytes = reinterpret_cast<const XMLByte*>(wide.data());
-    const XMLSize_t length = wide.size() * sizeof(char16_t);
-    auto* implementation =
-        static_cast<DOMImplementationLS*>(DOMImplementationRegistry::getDOMImplementation(u"LS"));
     for (auto _ : state) {
-        DOMLSParser* parser =
-            implementation->createLSParser(DOMImplementationLS::MODE_SYNCHRONOUS, nullptr);
-        MemBufInputSource source(bytes, length, u"", /*adoptBuffer=*/false);
-        source.setEncoding(XMLUni::fgUTF16LEncodingString);
-        Wrapper4InputSource input(&source, /*adoptFlag=*/false);
-        DOMDocument* parsed = parser->parse(&input);
-        benchmark::DoNotOptimize(parsed);
-        if (parsed == nullptr || parsed->getDocumentElement() == nullptr) {
+        if (!emrclient::bench::BareParse(wide.data(), wide.size() * sizeof(char16_t),
+                                         XMLUni::fgUTF16LEncodingString)) {
             state.SkipWithError("the bare parse gave no document");
         }
-        parser->release();
     }
     SetBytes(state, document.text.size());
 }
