@@ -17,9 +17,14 @@ enum RecordType : std::int32_t {
     kPacsReport = 60,
 };
 
-std::int32_t CopyFetched(char* buffer, const WideString& text) {
-    CopyResult(buffer, WideToAnsi(text));
+// A fetched record, already in the ANSI code page, into the caller's buffer.
+std::int32_t CopyFetched(char* buffer, std::string_view ansi) {
+    CopyResult(buffer, ansi);
     return 1;
+}
+
+std::int32_t CopyFetched(char* buffer, const WideString& text) {
+    return CopyFetched(buffer, WideToAnsi(text));
 }
 
 // The record in the system ANSI code page.
@@ -63,10 +68,9 @@ extern "C" EMRCLIENT_API int32_t EMRCLIENT_CALL InitParser2(const char* server,
                                                             const char* residenceNo,
                                                             const char* recordType, char* buffer) {
     return RunExport(buffer, FailureReport::MessageInBuffer, [&] {
-        emrclient::CopyResult(
+        return emrclient::CopyFetched(
             buffer, emrclient::FetchByType(AnsiToWide(server), AnsiToWide(patientId),
                                            AnsiToWide(residenceNo), AnsiToWide(recordType)));
-        return 1;
     });
 }
 
