@@ -10,5 +10,5 @@ else()
         ${PROJECT_SOURCE_DIR}/tests/support/scripted_replies.cpp)
     target_include_directories(exchange_bench PRIVATE ${PROJECT_SOURCE_DIR}/tests)
 endif()
-target_link_libraries(exchange_bench PRIVATE emrclient_core emrclient_bench_support
+target_link_libraries(exchange_bench PRIVATE emrclient_exports emrclient_bench_support
     emrclient_warnings)

@@ -10,7 +10,7 @@
 #include <xercesc/util/PlatformUtils.hpp>
 #include <xercesc/util/XMLException.hpp>
 
-#include "exports/comm_exception.h"
+#include "soap/comm_exception.h"
 #include "soap/soap_protocol11.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "exports/comm_exception.h"
+#include "soap/comm_exception.h"
 #include "soap/naive_receive.h"
 #include "soap/receive_loop.h"
 #include "soap/split_byte_source.h"

@@ -1,9 +1,12 @@
+#include "exports/composite_record.h"
+
 #include <xercesc/dom/DOMDocument.hpp>
 #include <xercesc/dom/DOMElement.hpp>
 
-#include "exports/dom_writer.h"
 #include "exports/record_fetches.h"
 #include "exports/root_rename.h"
+#include "exports/temperature_chart.h"
+#include "text/dom_writer.h"
 #include "text/xml_buffer_document.h"
 
 namespace emrclient {
@@ -12,11 +15,13 @@ using namespace xercesc;
 
 namespace {
 
-constexpr const char16_t* kCompositeHead = u"<?xml version=\"1.0\" encoding=\"utf-16\"?><root>";
-constexpr const char16_t* kCompositeTail = u"</root>";
+constexpr char16_t kCompositeHead[] = u"<?xml version=\"1.0\" encoding=\"utf-16\"?><root>";
+constexpr char16_t kCompositeTail[] = u"</root>";
+// The base record's type in the composite record.
+constexpr char16_t kBaseRecordType[] = u"2";
 
-// Appends the part's document element, its root elements renamed to sub_root so that only the
-// wrapper is named root; a part that gives no document element is left out.
+// Appends the part's document element, its root elements renamed to sub_root; a part that
+// gives no document element is left out.
 void AppendSubDocument(WideString& body, const WideString& part, DomWriter& writer) {
     XmlBufferDocument holder(part);
     DOMDocument* document = holder.GetDocument();
@@ -30,12 +35,15 @@ void AppendSubDocument(WideString& body, const WideString& part, DomWriter& writ
 
 }  // namespace
 
+// The chart is written as text and parsed again, like the base record, so both parts go
+// through the same steps. Its own document is gone before the text is parsed.
 WideString FetchCompositeRecord(const WideString& server, const WideString& patientId,
                                 const WideString& residenceNo) {
     DomWriter writer;
     WideString body;
-    AppendSubDocument(body, FetchRecordXml(server, residenceNo, u"2"), writer);
-    AppendSubDocument(body, FetchTemperatureRecord(server, patientId, residenceNo), writer);
+    AppendSubDocument(body, FetchRecordXml(server, residenceNo, kBaseRecordType), writer);
+    const WideString chart = TemperatureChart::Fetch(server, patientId, residenceNo).WriteUtf16();
+    AppendSubDocument(body, chart, writer);
     return kCompositeHead + body + kCompositeTail;
 }
 

@@ -24,7 +24,7 @@ void ReportFailure(char* buffer, FailureReport report, const CCommException* fai
             // Converting the message failed (no memory): fall back to the fixed text.
         }
     }
-    CopyResult(buffer, kUnknownErrorGbk);
+    CopyResult(buffer, messages::kUnknownErrorGbk);
 }
 
 }  // namespace emrclient

@@ -7,12 +7,10 @@
 #include <string>
 #include <string_view>
 
-#include "exports/comm_exception.h"
+#include "soap/comm_exception.h"
+#include "soap/messages.h"
 
 namespace emrclient {
-
-// "未知错误" in code page 936, written as these bytes whatever the system's code page.
-inline constexpr std::string_view kUnknownErrorGbk = "\xCE\xB4\xD6\xAA\xB4\xED\xCE\xF3";
 
 // Writes the text and one zero byte: exactly size + 1 bytes, nothing before or after is read
 // or written.
@@ -22,7 +20,7 @@ void CopyResult(char* buffer, std::string_view text) noexcept;
 enum class FailureReport {
     // The buffer stays as the caller left it.
     Silent,
-    // The exception's message, or kUnknownErrorGbk for anything but a CCommException.
+    // The exception's message, or messages::kUnknownErrorGbk for anything but a CCommException.
     MessageInBuffer,
 };
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "text/wide_string.h"
+#include "platform/wide_string.h"
 
 namespace emrclient {
 

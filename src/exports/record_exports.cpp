@@ -1,8 +1,11 @@
-// The three fetch exports: decode the arguments, fetch, copy the text into the caller's buffer.
+// The three fetch exports: decode the arguments, fetch, write the record into the caller's
+// buffer in the system ANSI code page.
 #include "emrclient/emrclient.h"
+#include "exports/composite_record.h"
 #include "exports/export_frame.h"
 #include "exports/record_fetches.h"
 #include "exports/record_type.h"
+#include "exports/temperature_chart.h"
 #include "platform/export_name.h"
 #include "text/conversions.h"
 
@@ -17,31 +20,39 @@ enum RecordType : std::int32_t {
     kPacsReport = 60,
 };
 
-// A fetched record, already in the ANSI code page, into the caller's buffer.
-std::int32_t CopyFetched(char* buffer, std::string_view ansi) {
+constexpr std::int32_t kFetched = 1;
+
+// Every fetched record reaches the caller through one of these two. A record is encoded to the
+// system ANSI code page here, in one place; the chart encodes itself while it is serialized.
+// Each takes the record over and lets it go once its ANSI text is made, so the record is never
+// held beside the copy in the caller's buffer.
+std::int32_t DeliverRecord(char* buffer, WideString record) {
+    const std::string ansi = WideToAnsi(record);
+    WideString().swap(record);
     CopyResult(buffer, ansi);
-    return 1;
+    return kFetched;
 }
 
-std::int32_t CopyFetched(char* buffer, const WideString& text) {
-    return CopyFetched(buffer, WideToAnsi(text));
+std::int32_t DeliverRecord(char* buffer, TemperatureChart chart) {
+    const std::string ansi = chart.WriteAnsi();
+    chart = TemperatureChart();
+    CopyResult(buffer, ansi);
+    return kFetched;
 }
 
-// The record in the system ANSI code page.
-std::string FetchByType(const WideString& server, const WideString& patientId,
-                        const WideString& residenceNo, const WideString& recordType) {
+std::int32_t FetchByType(char* buffer, const WideString& server, const WideString& patientId,
+                         const WideString& residenceNo, const WideString& recordType) {
     switch (ReadRecordType(recordType)) {
         case kComposite:
-            return WideToAnsi(FetchCompositeRecord(server, patientId, residenceNo));
+            return DeliverRecord(buffer, FetchCompositeRecord(server, patientId, residenceNo));
         case kTemperatureChart:
-            return FetchTemperatureRecordAnsi(server, patientId, residenceNo);
+            return DeliverRecord(buffer, TemperatureChart::Fetch(server, patientId, residenceNo));
         case kLisReport:
-            return WideToAnsi(FetchLisReport(server, patientId, residenceNo));
+            return DeliverRecord(buffer, FetchLisReport(server, patientId, residenceNo));
         case kPacsReport:
-            return WideToAnsi(FetchPacsReport(server, patientId, residenceNo));
+            return DeliverRecord(buffer, FetchPacsReport(server, patientId, residenceNo));
         default:
-            // Sent as the caller wrote it: " 7" stays " 7".
-            return WideToAnsi(FetchRecordXml(server, residenceNo, recordType));
+            return DeliverRecord(buffer, FetchRecordXml(server, residenceNo, recordType));
     }
 }
 
@@ -50,6 +61,7 @@ std::string FetchByType(const WideString& server, const WideString& patientId,
 }  // namespace emrclient
 
 using emrclient::AnsiToWide;
+using emrclient::DeliverRecord;
 using emrclient::FailureReport;
 using emrclient::RunExport;
 
@@ -57,9 +69,9 @@ extern "C" EMRCLIENT_API int32_t EMRCLIENT_CALL InitParser(const char* server,
                                                            const char* residenceNo,
                                                            const char* recordType, char* buffer) {
     return RunExport(buffer, FailureReport::Silent, [&] {
-        return emrclient::CopyFetched(
-            buffer, emrclient::FetchRecordXml(AnsiToWide(server), AnsiToWide(residenceNo),
-                                              AnsiToWide(recordType)));
+        return DeliverRecord(buffer, emrclient::FetchRecordXml(AnsiToWide(server),
+                                                               AnsiToWide(residenceNo),
+                                                               AnsiToWide(recordType)));
     });
 }
 
@@ -68,9 +80,8 @@ extern "C" EMRCLIENT_API int32_t EMRCLIENT_CALL InitParser2(const char* server,
                                                             const char* residenceNo,
                                                             const char* recordType, char* buffer) {
     return RunExport(buffer, FailureReport::MessageInBuffer, [&] {
-        return emrclient::CopyFetched(
-            buffer, emrclient::FetchByType(AnsiToWide(server), AnsiToWide(patientId),
-                                           AnsiToWide(residenceNo), AnsiToWide(recordType)));
+        return emrclient::FetchByType(buffer, AnsiToWide(server), AnsiToWide(patientId),
+                                      AnsiToWide(residenceNo), AnsiToWide(recordType));
     });
 }
 
@@ -83,10 +94,12 @@ extern "C" int32_t EMRCLIENT_CALL InitParser3(const char* server, const char* un
                                               const char* residenceNo, const char* templateNo,
                                               char* buffer) {
     return RunExport(buffer, FailureReport::MessageInBuffer, [&] {
-        // Decoded like the others; it takes no part in the request.
+        // The second argument is read up to its zero byte and decoded like the others, as
+        // hosts have always seen it handled, though nothing of it reaches the request: a
+        // host that passes something unreadable there meets the same outcome as ever.
         AnsiToWide(unused);
-        return emrclient::CopyFetched(
-            buffer, emrclient::FetchTemplateXml(AnsiToWide(server), AnsiToWide(residenceNo),
-                                                AnsiToWide(templateNo)));
+        return DeliverRecord(buffer, emrclient::FetchTemplateXml(AnsiToWide(server),
+                                                                 AnsiToWide(residenceNo),
+                                                                 AnsiToWide(templateNo)));
     });
 }

@@ -1,46 +1,23 @@
-// The record fetches behind the three fetch exports.
+// The fetches that take one web-service call each: the record text exactly as the service
+// returned it, or the empty text when the reply holds no value. Each throws what
+// WebServiceClient throws.
 #pragma once
 
-#include <string>
-
-#include "soap/param_map.h"
-#include "text/wide_string.h"
+#include "platform/wide_string.h"
 
 namespace emrclient {
 
-// Service paths of the record system's three handlers.
-inline constexpr const char16_t* kBaseRecordPath = u"/wsORDO/wsORDO.dll?Handler=BaseEMRService";
-inline constexpr const char16_t* kTemperaturePath =
-    u"/wsORDO/wsORDO.dll?Handler=wstemperatureService";
-inline constexpr const char16_t* kLisPacsPath = u"/wsORDO/wsORDO.dll?Handler=LisPacsService";
-
-// "http://" + server + path; the server text is used as the caller gave it.
-WideString EndpointUrl(const WideString& server, const char16_t* path);
-
-// One call on a fresh client: the method's first return value, or empty.
-WideString FetchFromService(const WideString& server, const char16_t* path,
-                            const WideString& method, const ParamMap& params);
-
+// A base record by type (InitParser, and InitParser2 for most types). The type text is sent
+// as the caller wrote it: " 7" stays " 7".
 WideString FetchRecordXml(const WideString& server, const WideString& residenceNo,
                           const WideString& recordType);
+// A template by number (InitParser3).
 WideString FetchTemplateXml(const WideString& server, const WideString& residenceNo,
                             const WideString& templateNo);
+// The lab and the imaging report (InitParser2 types 50 and 60).
 WideString FetchLisReport(const WideString& server, const WideString& patientId,
                           const WideString& residenceNo);
 WideString FetchPacsReport(const WideString& server, const WideString& patientId,
                            const WideString& residenceNo);
-
-// The day's temperature chart with every element marked by an xid attribute equal to its tag
-// name; empty when a reply does not give what the next step needs.
-WideString FetchTemperatureRecord(const WideString& server, const WideString& patientId,
-                                  const WideString& residenceNo);
-// The same chart in the system ANSI code page, encoded while it is serialized, so the whole
-// UTF-16 text is never held beside the document.
-std::string FetchTemperatureRecordAnsi(const WideString& server, const WideString& patientId,
-                                       const WideString& residenceNo);
-
-// The base record and the temperature chart under one root element.
-WideString FetchCompositeRecord(const WideString& server, const WideString& patientId,
-                                const WideString& residenceNo);
 
 }  // namespace emrclient

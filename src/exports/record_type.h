@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "text/wide_string.h"
+#include "platform/wide_string.h"
 
 namespace emrclient {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "text/wide_string.h"
+#include "platform/wide_string.h"
 
 namespace emrclient {
 

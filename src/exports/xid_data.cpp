@@ -6,7 +6,7 @@
 #include "exports/export_frame.h"
 #include "exports/normalize_xid_text.h"
 #include "text/find_text.h"
-#include "text/remove_byte.h"
+#include "text/copy_without.h"
 #include "text/replace_all.h"
 
 namespace emrclient {
@@ -37,8 +37,8 @@ std::string::size_type FindAttribute(const std::string& text, const std::string&
 }
 
 std::int32_t ExtractXidValue(const char* xml, const char* xid, char* buffer) {
-    // Copying the text and then removing every space with ReplaceAll, in one pass: removing
-    // a space cannot form another.
+    // The text without its spaces, made in one pass while it is copied: the same as removing
+    // every space with ReplaceAll, since removing a space never forms another.
     std::string text = CopyWithout(xml, std::strlen(xml), ' ');
     RemoveScriptTags(text);
     std::string value = xid;

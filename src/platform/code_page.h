@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "text/wide_string.h"
+#include "platform/wide_string.h"
 
 namespace emrclient::platform {
 

@@ -1,15 +1,19 @@
-// Every setting of the library and its default, in one place.
+// Every setting of the library and its default, in one place: the environment variables a
+// host or administrator sets, the build settings, and the tunables of the implementation with
+// the reason for each value. The environment is read by platform/environment_settings.h.
 #pragma once
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
+
+#include "platform/ansi_code_page_setting.h"
 
 namespace emrclient::settings {
 
-// Environment: the system ANSI code page, as a Windows code page number ("936", "1252",
-// "65001") or a charset name ICU knows. Read once per process.
-inline constexpr const char* kAnsiCodePageVariable = "SOAPCLIENT_ANSI_CODEPAGE";
-inline constexpr const char* kDefaultAnsiCodePage = "936";
+// Environment: the system ANSI code page (Linux; Windows uses its own),
+// kAnsiCodePageVariable with its default kDefaultAnsiCodePage. Both, and how a value names a
+// converter, are in platform/ansi_code_page_setting.h, which the command-line host shares.
 
 // Environment: standby servers, ";"-separated host names tried when the endpoint is down.
 inline constexpr const char* kStandbyServerVariable = "SOAPCLIENT_STANDBY_SERVER";
@@ -19,10 +23,27 @@ inline constexpr std::size_t kStandbyServerBufferUnits = 1024;
 // Environment, opt-in: seconds a single read of a reply may wait. Unset or 0: no limit.
 inline constexpr const char* kReceiveTimeoutVariable = "SOAPCLIENT_RECEIVE_TIMEOUT";
 
+// The port of an endpoint URL that names none, and of a protocol object before SetServer.
+inline constexpr std::int32_t kDefaultPort = 80;
 // Each connection attempt, to the endpoint and to every standby server.
 inline constexpr std::chrono::seconds kConnectTimeout{30};
 // One read of a reply takes at most this many bytes.
 inline constexpr std::size_t kReceiveChunkBytes = 1024;
+// Once a reply's Content-Length is known, room for the whole reply is reserved at once, but
+// never more than this: a server's claim is not taken on trust. Larger replies still arrive,
+// growing as they come.
+inline constexpr std::size_t kMaxReservedReplyBytes = std::size_t{32} << 20;
+// The request envelope's first buffer; it grows as a larger envelope needs. Records' requests
+// are a few hundred bytes.
+inline constexpr std::size_t kInitialRequestBodyBytes = 1023;
+
+// The DOM writer hands over a few UTF-16 units at a time around every escaped character; the
+// ANSI output gathers this many before each conversion, so a conversion's fixed cost is spread
+// over a run and the run stays small beside the document.
+inline constexpr std::size_t kAnsiEncoderRunUnits = 8192;
+// Longest input, terminator included, the conversions to and from the calling thread's code
+// page accept; the 2-bytes-a-unit budget of the narrowing must stay within 31 bits.
+inline constexpr std::size_t kThreadConversionLimit = 0x3FFFFFFF;
 
 // Internal entities a single parse may expand before it is stopped.
 inline constexpr unsigned kEntityExpansionLimit = 10000;

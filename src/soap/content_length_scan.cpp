@@ -4,38 +4,25 @@
 #include <limits>
 #include <string_view>
 
-#include "exports/comm_exception.h"
+#include "soap/comm_exception.h"
+#include "soap/messages.h"
 
 namespace emrclient {
 
 namespace {
 
-// Only this exact spelling counts: both capitals and one blank after the colon.
-constexpr std::string_view kName = "Content-Length: ";
 constexpr std::string_view kLineEnd = "\r\n";
-constexpr std::string_view kBlankLine = "\r\n\r\n";
 
 // The largest reply a std::string can hold.
 constexpr std::size_t kMaxReplyBytes =
     static_cast<std::size_t>(std::numeric_limits<std::ptrdiff_t>::max());
 
 [[noreturn]] void ThrowBadLength() {
-    throw CCommException(u"获取Content-Length错误.");
+    throw CCommException(messages::kBadContentLength);
 }
 
-std::size_t Find(const std::string& text, std::string_view what, std::size_t from) {
-    return text.find(what.data(), from, what.size());
-}
-
-// An occurrence not found in the text so far can only begin within its last size - 1 bytes.
-std::size_t ResumePoint(const std::string& text, std::string_view what, std::size_t floor) {
-    std::size_t keep = what.size() - 1;
-    std::size_t point = text.size() > keep ? text.size() - keep : 0;
-    return point > floor ? point : floor;
-}
-
-}  // namespace
-
+// The number of a Content-Length value: leading white space skipped, decimal digits up to the
+// first other character, 0 when there is none. Nothing when the digits overflow.
 std::optional<std::size_t> ReadContentLengthNumber(const std::string& text, std::size_t begin,
                                                    std::size_t end) {
     std::size_t position = begin;
@@ -52,6 +39,8 @@ std::optional<std::size_t> ReadContentLengthNumber(const std::string& text, std:
     }
     return number;
 }
+
+}  // namespace
 
 std::optional<std::size_t> ContentLengthScan::Update(const std::string& text) {
     switch (stage_) {
@@ -70,9 +59,8 @@ std::optional<std::size_t> ContentLengthScan::Update(const std::string& text) {
 }
 
 std::optional<std::size_t> ContentLengthScan::FindName(const std::string& text) {
-    std::size_t position = Find(text, kName, searchFrom_);
+    std::size_t position = search_.Find(text);
     if (position == std::string::npos) {
-        searchFrom_ = ResumePoint(text, kName, searchFrom_);
         return std::nullopt;
     }
     // The first occurrence stays the first however the text grows; at position 0 it is no
@@ -82,15 +70,14 @@ std::optional<std::size_t> ContentLengthScan::FindName(const std::string& text) 
         return std::nullopt;
     }
     valueStart_ = position + kName.size();
-    searchFrom_ = valueStart_;
+    search_ = GrowingTextSearch(kLineEnd, valueStart_);
     stage_ = Stage::LineEnd;
     return FindLineEnd(text);
 }
 
 std::optional<std::size_t> ContentLengthScan::FindLineEnd(const std::string& text) {
-    std::size_t lineEnd = Find(text, kLineEnd, searchFrom_);
+    std::size_t lineEnd = search_.Find(text);
     if (lineEnd == std::string::npos) {
-        searchFrom_ = ResumePoint(text, kLineEnd, searchFrom_);
         return std::nullopt;
     }
     std::optional<std::size_t> number = ReadContentLengthNumber(text, valueStart_, lineEnd);
@@ -99,15 +86,14 @@ std::optional<std::size_t> ContentLengthScan::FindLineEnd(const std::string& tex
     }
     bodyBytes_ = *number;
     // The first blank line behind the value cannot begin before the value's own line end.
-    searchFrom_ = lineEnd;
+    search_ = GrowingTextSearch(kBlankLine, lineEnd);
     stage_ = Stage::BlankLine;
     return FindBlankLine(text);
 }
 
 std::optional<std::size_t> ContentLengthScan::FindBlankLine(const std::string& text) {
-    std::size_t blankLine = Find(text, kBlankLine, searchFrom_);
+    std::size_t blankLine = search_.Find(text);
     if (blankLine == std::string::npos) {
-        searchFrom_ = ResumePoint(text, kBlankLine, searchFrom_);
         return std::nullopt;
     }
     std::size_t headerBytes = blankLine + kBlankLine.size();

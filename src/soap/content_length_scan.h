@@ -4,6 +4,9 @@
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <string_view>
+
+#include "soap/growing_text_search.h"
 
 namespace emrclient {
 
@@ -14,11 +17,17 @@ namespace emrclient {
 // of running the three searches over the whole text after every read.
 class ContentLengthScan {
   public:
-    // Throws CCommException "获取Content-Length错误." when the announced number reads as 0 or
+    // Throws CCommException messages::kBadContentLength when the announced number reads as 0 or
     // as no number, or when the reply it announces is too large to be held.
     std::optional<std::size_t> Update(const std::string& text);
 
   private:
+    // Only this exact spelling counts, both capitals and one blank after the colon, although
+    // HTTP compares header names without regard to case: the record services write exactly
+    // this, and a reply framed by another spelling is read until the server closes, as it
+    // always has been.
+    static constexpr std::string_view kName = "Content-Length: ";
+
     enum class Stage { Name, LineEnd, BlankLine, Known, Never };
 
     std::optional<std::size_t> FindName(const std::string& text);
@@ -26,17 +35,12 @@ class ContentLengthScan {
     std::optional<std::size_t> FindBlankLine(const std::string& text);
 
     Stage stage_ = Stage::Name;
-    // Where the current stage's search resumes.
-    std::size_t searchFrom_ = 0;
+    // The current stage's search.
+    GrowingTextSearch search_{kName};
     // Position right behind "Content-Length: ".
     std::size_t valueStart_ = 0;
     std::size_t bodyBytes_ = 0;
     std::size_t expected_ = 0;
 };
-
-// The number of a Content-Length value: leading white space skipped, decimal digits up to the
-// first other character, 0 when there is none. Nothing when the digits overflow.
-std::optional<std::size_t> ReadContentLengthNumber(const std::string& text, std::size_t begin,
-                                                   std::size_t end);
 
 }  // namespace emrclient

@@ -4,17 +4,17 @@
 
 #include "soap/param_map.h"
 #include "soap/soap_protocol.h"
-#include "text/wide_string.h"
+#include "platform/wide_string.h"
 
 namespace emrclient {
 
-// Has protocol build the request, connects to its host and port with a 30-second time-out
+// Has protocol build the request, connects to its host and port (settings::kConnectTimeout)
 // (trying the standby servers in turn if that fails, each on the same port and path), sends
 // the request in one gathered write, reads the reply (settings::kReceiveTimeoutVariable bounds
 // each read when set), closes the connection and has protocol read the reply into results.
 // After a fall-back, protocol keeps the host of the last server tried.
-// Throws CCommException "链接WebService服务器错误." when no server connects,
-// "发送WebService请求错误." when the send fails, and what ReceiveReply, BuildRequest and
+// Throws CCommException messages::kConnectFailed when no server connects,
+// messages::kSendFailed when the send fails, and what ReceiveReply, BuildRequest and
 // ParseResponse throw.
 void Exchange(SoapProtocol& protocol, const WideString& method, const ParamMap& params,
               ResultList& results);

@@ -7,12 +7,11 @@
 #include "platform/settings.h"
 #include "soap/chunked_body.h"
 #include "soap/content_length_scan.h"
+#include "soap/growing_text_search.h"
 
 namespace emrclient {
 
 namespace {
-
-constexpr std::string_view kBlankLine = "\r\n\r\n";
 
 // The reply received so far and what is known about its end.
 class ReplyReceiver {
@@ -40,10 +39,8 @@ class ReplyReceiver {
   private:
     // True once the blank line after the header block has arrived.
     bool FindHeaderBlockEnd() {
-        std::size_t position = text_.find(kBlankLine.data(), headerSearchFrom_, kBlankLine.size());
+        std::size_t position = blankLine_.Find(text_);
         if (position == std::string::npos) {
-            std::size_t keep = kBlankLine.size() - 1;
-            headerSearchFrom_ = text_.size() > keep ? text_.size() - keep : 0;
             return false;
         }
         headerBlockSeen_ = true;
@@ -67,20 +64,18 @@ class ReplyReceiver {
 
     // Once the whole reply's size is known, room for it is made at once instead of growing
     // step by step; growing a large string costs fresh pages and copies at every step. A
-    // server's claim beyond kMaxReservedBytes is not taken on trust.
+    // server's claim beyond settings::kMaxReservedReplyBytes is not taken on trust.
     void ReserveOnce(std::size_t expected) {
         if (!reserved_) {
             reserved_ = true;
-            text_.reserve(std::min(expected, kMaxReservedBytes));
+            text_.reserve(std::min(expected, settings::kMaxReservedReplyBytes));
         }
     }
-
-    static constexpr std::size_t kMaxReservedBytes = std::size_t{32} << 20;
 
     std::string text_;
     bool reserved_ = false;
     ContentLengthScan lengthScan_;
-    std::size_t headerSearchFrom_ = 0;
+    GrowingTextSearch blankLine_{kBlankLine};
     bool headerBlockSeen_ = false;
     std::size_t bodyStart_ = 0;
     std::optional<ChunkedBodyDecoder> chunked_;

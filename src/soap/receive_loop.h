@@ -22,7 +22,7 @@ class ByteSource {
 // - with a header block whose Transfer-Encoding is chunked: the header block and its blank
 //   line followed by the decoded body, reading ending at the last chunk and its trailer;
 // - otherwise, and whenever a read fails or the peer closes first: every byte received.
-// Throws CCommException "获取Content-Length错误." when the announced length is 0, no number or
+// Throws CCommException messages::kBadContentLength when the announced length is 0, no number or
 // too large to be held.
 std::string ReceiveReply(ByteSource& source);
 

@@ -28,7 +28,7 @@ void SoapProtocol::SetServer(const WideString& host, const WideString& path,
     const platform::CodePage cp = GetThreadAnsiCodePage();
     host_ = NarrowOrEmpty(host, cp);
     requestLine_ = "POST " + NarrowOrEmpty(path, cp) + " HTTP/1.1\r\n";
-    port = serverPort;
+    port_ = serverPort;
     path_ = path;
 }
 

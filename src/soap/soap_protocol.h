@@ -4,8 +4,9 @@
 #include <string>
 
 #include "platform/io_vector.h"
+#include "platform/settings.h"
+#include "platform/wide_string.h"
 #include "soap/param_map.h"
-#include "text/wide_string.h"
 
 namespace emrclient {
 
@@ -15,7 +16,7 @@ using RequestBuffers = iovec[kRequestBufferCount];
 
 // Endpoint settings of one client and the two protocol operations.
 class SoapProtocol {
-public:
+  public:
     SoapProtocol();
     virtual ~SoapProtocol() = default;
     SoapProtocol(const SoapProtocol&) = delete;
@@ -29,15 +30,15 @@ public:
     virtual void ParseResponse(const std::string& reply, const WideString& method,
                                ResultList& results) = 0;
 
-    void SetServer(const WideString& host, const WideString& path, std::int32_t port);
+    void SetServer(const WideString& host, const WideString& path, std::int32_t serverPort);
     void SetNamespace(const WideString& serviceNamespace);
     std::string GetHost() const { return host_; }
     WideString GetPath() const { return path_; }
+    std::int32_t port() const { return port_; }
 
-    std::int32_t port = 80;
-
-protected:
+  protected:
     std::string host_ = "localhost";
+    std::int32_t port_ = settings::kDefaultPort;
     WideString path_;
     std::string requestLine_;
     std::string serviceNamespace_;

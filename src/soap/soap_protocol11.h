@@ -5,6 +5,7 @@
 
 #include <xercesc/framework/MemBufFormatTarget.hpp>
 
+#include "platform/settings.h"
 #include "soap/soap_protocol.h"
 
 namespace emrclient {
@@ -22,15 +23,13 @@ class SoapProtocol11 final : public SoapProtocol {
                        ResultList& results) override;
 
   private:
-    static constexpr std::size_t kInitialBodyCapacity = 1023;
-
     // The header lines and the envelope of the last request; entries 1 to 4 and 6 point into
     // them until the next BuildRequest on this object.
     std::string hostLine_;
     const std::string contentTypeLine_ = "Content-Type: text/xml; charset=utf-8\r\n";
     std::string contentLengthLine_;
     std::string soapActionLine_;
-    xercesc::MemBufFormatTarget body_{kInitialBodyCapacity};
+    xercesc::MemBufFormatTarget body_{settings::kInitialRequestBodyBytes};
 };
 
 }  // namespace emrclient

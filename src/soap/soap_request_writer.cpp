@@ -1,18 +1,14 @@
 #include <cstdint>
-#include <memory>
 #include <string>
 
 #include <xercesc/dom/DOMDocument.hpp>
 #include <xercesc/dom/DOMElement.hpp>
-#include <xercesc/dom/DOMImplementation.hpp>
-#include <xercesc/dom/DOMImplementationRegistry.hpp>
-#include <xercesc/dom/DOMLSException.hpp>
-#include <xercesc/dom/DOMLSOutput.hpp>
-#include <xercesc/dom/DOMLSSerializer.hpp>
 #include <xercesc/util/PlatformUtils.hpp>
 
 #include "soap/soap_protocol11.h"
 #include "text/conversions.h"
+#include "text/dom_writer.h"
+#include "text/xml_owned.h"
 
 namespace emrclient {
 
@@ -23,24 +19,17 @@ namespace {
 // Ends the header block (entry 5) and follows the envelope (entry 7).
 constexpr char kCrLf[] = "\r\n";
 
-constexpr XMLCh kLs[] = u"LS";
 constexpr XMLCh kXmlSchemaInstanceNamespace[] = u"http://www.w3.org/2001/XMLSchema-instance";
 constexpr XMLCh kXmlSchemaNamespace[] = u"http://www.w3.org/2001/XMLSchema";
 constexpr XMLCh kSoapEnvelopeNamespace[] = u"http://schemas.xmlsoap.org/soap/envelope/";
 
-template <typename T>
-struct Release {
-    void operator()(T* object) const { object->release(); }
-};
-template <typename T>
-using Owned = std::unique_ptr<T, Release<T>>;
-
 // Elements are made by plain qualified name and the namespace declarations are ordinary
 // attributes: the tree carries the prefixes exactly as the service expects them, and the
 // parameters fall under the method element's default namespace.
-Owned<DOMDocument> MakeEnvelope(DOMImplementation& implementation, const WideString& method,
-                                const WideString& methodNamespace, const ParamMap& params) {
-    Owned<DOMDocument> document(implementation.createDocument(XMLPlatformUtils::fgMemoryManager));
+XmlOwned<DOMDocument> MakeEnvelope(const WideString& method, const WideString& methodNamespace,
+                                   const ParamMap& params) {
+    XmlOwned<DOMDocument> document(
+        XmlImplementation().createDocument(XMLPlatformUtils::fgMemoryManager));
     DOMElement* envelope = document->createElement(u"soap:Envelope");
     envelope->setAttribute(u"xmlns:xsi", kXmlSchemaInstanceNamespace);
     envelope->setAttribute(u"xmlns:xsd", kXmlSchemaNamespace);
@@ -61,29 +50,21 @@ Owned<DOMDocument> MakeEnvelope(DOMImplementation& implementation, const WideStr
     return document;
 }
 
-// The serializer's defaults write an XML declaration and no extra whitespace. A failed write
-// (a value holding a character that XML 1.0 cannot carry, such as U+0001 or a lone
-// surrogate) is not reported: whatever bytes it left are the body, Content-Length counts
-// them, and the service answers the malformed envelope with its own fault.
-void Serialize(DOMImplementation& implementation, const DOMDocument& document,
-               MemBufFormatTarget& target) {
-    Owned<DOMLSSerializer> serializer(implementation.createLSSerializer());
-    Owned<DOMLSOutput> output(implementation.createLSOutput());
-    output->setByteStream(&target);
-    output->setEncoding(u"utf-8");
+// The writer's defaults write an XML declaration and no extra whitespace. A failed write (a
+// value holding a character that XML 1.0 cannot carry, such as U+0001 or a lone surrogate) is
+// not reported: whatever bytes it left are the body, Content-Length counts them, and the
+// service answers the malformed envelope with its own fault.
+void Serialize(const DOMDocument& document, MemBufFormatTarget& target) {
     target.reset();
-    try {
-        serializer->write(&document, output.get());
-    } catch (const DOMLSException&) {
-        // Without an error handler the serializer reports a failed write by this exception.
-    }
+    DomWriter writer;
+    writer.WriteTo(document, target, u"utf-8");
 }
 
-iovec Entry(const std::string& text) {
+iovec PieceOf(const std::string& text) {
     return platform::IoVector(text.data(), text.size());
 }
 
-iovec Entry(const MemBufFormatTarget& target) {
+iovec PieceOf(const MemBufFormatTarget& target) {
     return platform::IoVector(target.getRawBuffer(), target.getLen());
 }
 
@@ -98,18 +79,13 @@ void SoapProtocol11::BuildRequest(const WideString& method, const ParamMap& para
         ThreadAnsiToWide(serviceNamespace_.c_str(), cp).value_or(WideString());
     const std::string narrowMethod = WideToThreadAnsi(method.c_str(), cp).value_or(std::string());
 
-    DOMImplementation* implementation = DOMImplementationRegistry::getDOMImplementation(kLs);
-    {
-        Owned<DOMDocument> document =
-            MakeEnvelope(*implementation, method, methodNamespace, params);
-        Serialize(*implementation, *document, body_);
-    }
+    Serialize(*MakeEnvelope(method, methodNamespace, params), body_);
 
     // HTTP/1.1 requires the Host header; the port is always written, also the default 80.
     hostLine_.assign("Host: ")
         .append(host_)
         .append(":")
-        .append(std::to_string(static_cast<std::uint32_t>(port)))
+        .append(std::to_string(static_cast<std::uint32_t>(port_)))
         .append(kCrLf);
     contentLengthLine_.assign("Content-Length: ")
         .append(std::to_string(body_.getLen()))
@@ -121,13 +97,13 @@ void SoapProtocol11::BuildRequest(const WideString& method, const ParamMap& para
     }
     soapActionLine_.append(narrowMethod).append("\"").append(kCrLf);
 
-    buffers[0] = Entry(requestLine_);
-    buffers[1] = Entry(hostLine_);
-    buffers[2] = Entry(contentTypeLine_);
-    buffers[3] = Entry(contentLengthLine_);
-    buffers[4] = Entry(soapActionLine_);
+    buffers[0] = PieceOf(requestLine_);
+    buffers[1] = PieceOf(hostLine_);
+    buffers[2] = PieceOf(contentTypeLine_);
+    buffers[3] = PieceOf(contentLengthLine_);
+    buffers[4] = PieceOf(soapActionLine_);
     buffers[5] = platform::IoVector(kCrLf, 2);
-    buffers[6] = Entry(body_);
+    buffers[6] = PieceOf(body_);
     buffers[7] = platform::IoVector(kCrLf, 2);
 }
 

@@ -1,3 +1,8 @@
+// Reads a reply envelope the way the record services write it. Elements are found by their
+// qualified names exactly as the services spell them, prefix included ("soap:Body",
+// "SOAP:Fault" or "soap:Fault"); namespace URIs are never compared. So an envelope whose
+// prefix "soap" is bound to any URI is read, and one that names its elements with another
+// prefix ("s:Body") has no body as far as this reader is concerned.
 #include <cstddef>
 #include <cstdint>
 #include <limits>
@@ -8,7 +13,8 @@
 #include <xercesc/dom/DOMNode.hpp>
 #include <xercesc/dom/DOMNodeList.hpp>
 
-#include "exports/comm_exception.h"
+#include "soap/comm_exception.h"
+#include "soap/messages.h"
 #include "soap/soap_protocol11.h"
 #include "text/xml_buffer_document.h"
 
@@ -93,7 +99,7 @@ void ThrowOnFault(DOMDocument& document) {
         faults = document.getElementsByTagName(u"soap:Fault");
     }
     if (faults->getLength() > 0) {
-        throw CCommException(u"WebService函数调用返回错误: " + TextContent(*faults->item(0)));
+        throw CCommException(messages::kFaultPrefix + TextContent(*faults->item(0)));
     }
 }
 
@@ -114,11 +120,11 @@ void ThrowOnErrorHeader(DOMDocument& document) {
 DOMNode& ResponseElement(DOMDocument& document) {
     DOMNodeList* bodies = document.getElementsByTagName(u"soap:Body");
     if (bodies->getLength() != 1) {
-        throw CCommException(u"WebService解析返回值错误.");
+        throw CCommException(messages::kNoSingleBody);
     }
     DOMNodeList* children = bodies->item(0)->getChildNodes();
     if (children->getLength() != 1) {
-        throw CCommException(u"获取函数返回值错误.");
+        throw CCommException(messages::kNoSingleResponse);
     }
     return *children->item(0);
 }
@@ -130,19 +136,19 @@ void SoapProtocol11::ParseResponse(const std::string& reply, const WideString& m
     results.clear();
     const std::size_t start = FindEnvelope(reply);
     if (start == kNotFound) {
-        throw CCommException(u"WebService调用错误: " + method);
+        throw CCommException(messages::kNoEnvelopePrefix + method);
     }
     // The cut starts at an element, after any XML declaration, so it is read as UTF-8. The
     // parser counts bytes in 32 bits; a longer envelope cannot be parsed at all.
     const std::size_t length = reply.size() - start;
     if (length > std::numeric_limits<std::uint32_t>::max()) {
-        throw CCommException(u"解析SOAP XML错误.");
+        throw CCommException(messages::kBadEnvelope);
     }
     XmlBufferDocument envelope(reply.data() + start, static_cast<std::uint32_t>(length),
                                XmlBufferDocument::Encoding::Detect);
     DOMDocument* document = envelope.GetDocument();
     if (document == nullptr) {
-        throw CCommException(u"解析SOAP XML错误.");
+        throw CCommException(messages::kBadEnvelope);
     }
     ThrowOnFault(*document);
     ThrowOnErrorHeader(*document);

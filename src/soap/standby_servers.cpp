@@ -3,8 +3,7 @@
 #include <mutex>
 #include <string_view>
 
-#include "platform/environment.h"
-#include "platform/settings.h"
+#include "platform/environment_settings.h"
 
 namespace emrclient {
 
@@ -60,8 +59,7 @@ void GetStandbyServers(StandbyServerList& list) {
     StandbyState& state = State();
     std::lock_guard<std::mutex> lock(state.mutex);
     if (state.servers.empty()) {
-        std::optional<WideString> value = platform::ReadEnvironmentVariable(
-            settings::kStandbyServerVariable, settings::kStandbyServerBufferUnits);
+        std::optional<WideString> value = platform::StandbyServerSetting();
         if (value) {
             state.servers = ParseStandbyServers(*value);
         }

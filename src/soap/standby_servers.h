@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "text/wide_string.h"
+#include "platform/wide_string.h"
 
 namespace emrclient {
 

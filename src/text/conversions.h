@@ -7,7 +7,8 @@
 #include <string_view>
 
 #include "platform/code_page.h"
-#include "text/wide_string.h"
+#include "platform/settings.h"
+#include "platform/wide_string.h"
 
 namespace emrclient {
 
@@ -51,10 +52,10 @@ platform::CodePage GetThreadAnsiCodePage();
 std::optional<std::string> WideToThreadAnsi(const char16_t* text, const platform::CodePage& cp);
 std::optional<WideString> ThreadAnsiToWide(const char* text, const platform::CodePage& cp);
 
-// Longest input, terminator included, the thread-code-page conversions accept.
-inline constexpr std::size_t kThreadConversionLimit = 0x3FFFFFFF;
+// Whether an input of this many units or bytes (terminator not counted) is within
+// settings::kThreadConversionLimit.
 inline constexpr bool FitsThreadConversion(std::size_t units) {
-    return units + 1 <= kThreadConversionLimit;
+    return units + 1 <= settings::kThreadConversionLimit;
 }
 
 }  // namespace emrclient

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "text/wide_string.h"
+#include "platform/wide_string.h"
 
 namespace emrclient {
 

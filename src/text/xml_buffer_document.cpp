@@ -1,8 +1,5 @@
 #include "text/xml_buffer_document.h"
 
-#include <xercesc/dom/DOMImplementation.hpp>
-#include <xercesc/dom/DOMImplementationLS.hpp>
-#include <xercesc/dom/DOMImplementationRegistry.hpp>
 #include <xercesc/dom/DOMLSException.hpp>
 #include <xercesc/dom/DOMLSResourceResolver.hpp>
 #include <xercesc/framework/MemBufInputSource.hpp>
@@ -10,14 +7,13 @@
 #include <xercesc/util/XMLUni.hpp>
 
 #include "platform/settings.h"
+#include "text/xml_owned.h"
 
 namespace emrclient {
 
 using namespace xercesc;
 
 namespace {
-
-const XMLCh kLs[] = u"LS";
 
 // The library's own UTF-16 strings are in the machine's byte order, without a byte-order mark.
 #if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
@@ -84,11 +80,10 @@ XmlBufferDocument::XmlBufferDocument(const WideString& text)
 XmlBufferDocument::~XmlBufferDocument() = default;
 
 void XmlBufferDocument::MakeParser() {
-    DOMImplementation* implementation = DOMImplementationRegistry::getDOMImplementation(kLs);
     // A parser from an earlier parse that gave no document is released first.
     parser_.reset();
-    parser_.reset(static_cast<DOMImplementationLS*>(implementation)
-                      ->createLSParser(DOMImplementationLS::MODE_SYNCHRONOUS, nullptr));
+    parser_.reset(
+        XmlImplementation().createLSParser(DOMImplementationLS::MODE_SYNCHRONOUS, nullptr));
     MakeSafe(*parser_->getDomConfig(), securityManager_);
     depthLimit_.Reset();
     parser_->setFilter(&depthLimit_);

@@ -4,14 +4,14 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 
 #include <xercesc/dom/DOMDocument.hpp>
 #include <xercesc/dom/DOMLSParser.hpp>
 #include <xercesc/dom/DOMLSParserFilter.hpp>
 #include <xercesc/util/SecurityManager.hpp>
 
-#include "text/wide_string.h"
+#include "platform/wide_string.h"
+#include "text/xml_owned.h"
 
 namespace emrclient {
 
@@ -41,10 +41,6 @@ class XmlBufferDocument {
     xercesc::DOMDocument* GetDocument();
 
   private:
-    struct ParserRelease {
-        void operator()(xercesc::DOMLSParser* parser) const { parser->release(); }
-    };
-
     // Stops a parse whose elements nest too deep: the DOM's own walks (text content,
     // serialization) recurse once per level and would exhaust the caller's stack.
     class DepthLimit final : public xercesc::DOMLSParserFilter {
@@ -71,7 +67,7 @@ class XmlBufferDocument {
     // Declared before the parser: the parser refers to them and must go first.
     xercesc::SecurityManager securityManager_;
     DepthLimit depthLimit_;
-    std::unique_ptr<xercesc::DOMLSParser, ParserRelease> parser_;
+    XmlOwned<xercesc::DOMLSParser> parser_;
     xercesc::DOMDocument* document_ = nullptr;
 };
 

@@ -5,5 +5,5 @@ target_link_libraries(library_lifecycle_test PRIVATE XercesC::XercesC)
 add_test(NAME export_table COMMAND ${CMAKE_CURRENT_LIST_DIR}/check_export_table.sh
     $<TARGET_FILE:emrclient> ${CMAKE_CURRENT_LIST_DIR}/export_table.txt)
 emrclient_add_unit_test(record_parts_test ${CMAKE_CURRENT_LIST_DIR}/record_type_test.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/export_frame_test.cpp ${CMAKE_CURRENT_LIST_DIR}/dom_writer_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/export_frame_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/root_rename_test.cpp)

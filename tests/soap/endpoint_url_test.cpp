@@ -3,7 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "exports/comm_exception.h"
+#include "soap/comm_exception.h"
+#include "soap/endpoint_url.h"
 #include "soap/web_service_client.h"
 
 namespace emrclient {
@@ -60,13 +61,6 @@ TEST(EndpointUrl, UnusableUrlsFailInTheConstructor) {
     for (const std::u16string& url : withoutPath) {
         EXPECT_EQ(ConstructionMessage(url), u"webservice 地址配置不正确");
     }
-}
-
-TEST(EndpointUrl, ClientSetsTheServerOnItsProtocolObject) {
-    WebServiceClient client(u"http://emr-server:8088" + kPath, u"urn:wsORDO");
-    EXPECT_EQ(client.protocol().GetHost(), "emr-server");
-    EXPECT_EQ(client.protocol().port, 8088);
-    EXPECT_EQ(client.protocol().GetPath(), kPath);
 }
 
 }  // namespace

@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "exports/comm_exception.h"
+#include "soap/comm_exception.h"
 #include "soap/chunked_body.h"
 #include "soap/receive_loop.h"
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "exports/comm_exception.h"
+#include "soap/comm_exception.h"
 #include "soap/naive_receive.h"
 #include "soap/split_byte_source.h"
 

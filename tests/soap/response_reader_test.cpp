@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "exports/comm_exception.h"
+#include "soap/comm_exception.h"
 #include "soap/soap_protocol11.h"
 
 namespace emrclient {

@@ -145,7 +145,6 @@ TEST_F(WebServiceClientTest, ServerThatNeverAnswersEndsWithTheReceiveTimeout) {
 
 TEST_F(WebServiceClientTest, PortThatIsNoNumberFailsToConnect) {
     WebServiceClient client(u"http://127.0.0.1:http/p", u"urn:wsORDO");
-    EXPECT_EQ(client.protocol().port, 0);
     EXPECT_EQ(MessageOf([&] { client.Call(u"GetXml", {}); }), u"链接WebService服务器错误.");
 }
 
@@ -157,7 +156,6 @@ TEST_F(WebServiceClientTest, SecondCallStartsWithTheStandbyServerTheFirstUsed) {
     WebServiceClient client(Wide("http://127.0.0.2:" + std::to_string(standby.port()) + kPath),
                             u"urn:wsORDO");
     EXPECT_EQ(client.Call(u"GetXml", {}), u"from standby");
-    EXPECT_EQ(client.protocol().GetHost(), "127.0.0.3");
 
     // The endpoint is up now; the client still goes to the standby server first.
     ScriptedServer endpoint(Answer(HttpResponse(SoapResponse("GetXml", "from endpoint"))),

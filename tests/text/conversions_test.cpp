@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 #include <locale.h>
 
-#include "platform/linux/code_page_names.h"
+#include "platform/ansi_code_page_setting.h"
 
 namespace emrclient {
 namespace {
@@ -23,10 +23,10 @@ TEST(GetThreadAnsiCodePage, FollowsTheThreadLocale) {
 }
 
 TEST(ConverterNameFor, NumbersAndNames) {
-    EXPECT_EQ(platform::ConverterNameFor("936"), "windows-936");
-    EXPECT_EQ(platform::ConverterNameFor("1252"), "windows-1252");
-    EXPECT_EQ(platform::ConverterNameFor("65001"), "UTF-8");
-    EXPECT_EQ(platform::ConverterNameFor("ISO-8859-1"), "ISO-8859-1");
+    EXPECT_EQ(settings::ConverterNameFor("936"), "windows-936");
+    EXPECT_EQ(settings::ConverterNameFor("1252"), "windows-1252");
+    EXPECT_EQ(settings::ConverterNameFor("65001"), "UTF-8");
+    EXPECT_EQ(settings::ConverterNameFor("ISO-8859-1"), "ISO-8859-1");
 }
 
 // The sequence that returns a shift-state charset to its initial state at the end needs room

@@ -7,8 +7,7 @@
 #include <memory>
 
 #include "exit_status.h"
-#include "platform/linux/code_page_names.h"
-#include "platform/settings.h"
+#include "platform/ansi_code_page_setting.h"
 
 namespace emrclient::cli {
 
@@ -83,7 +82,7 @@ CodePage CodePage::FromEnvironment() {
 
 // A number always maps to another name; a charset name maps to itself.
 CodePage::CodePage(const std::string& setting)
-    : converterName_(platform::ConverterNameFor(setting)),
+    : converterName_(settings::ConverterNameFor(setting)),
       displayName_(converterName_ == setting ? setting : "code page " + setting) {}
 
 std::string CodePage::ToUtf8(std::string_view bytes) const {

@@ -3,10 +3,9 @@
 #include <langinfo.h>
 #include <locale.h>
 
-#include <cstdlib>
 #include <cstring>
 
-#include "platform/linux/code_page_names.h"
+#include "platform/environment_settings.h"
 #include "platform/settings.h"
 
 namespace emrclient::platform {
@@ -23,10 +22,7 @@ bool IsPlainAscii(const char* codeset) {
 
 const CodePage& SystemAnsiCodePage() {
     static const CodePage codePage = [] {
-        const char* value = std::getenv(settings::kAnsiCodePageVariable);
-        std::string setting =
-            (value != nullptr && *value != '\0') ? value : settings::kDefaultAnsiCodePage;
-        return CodePage{ConverterNameFor(setting)};
+        return CodePage{settings::ConverterNameFor(AnsiCodePageSetting())};
     }();
     return codePage;
 }

@@ -1,8 +1,6 @@
-#include "exports/dom_writer.h"
+#include "text/dom_writer.h"
 
-#include <xercesc/dom/DOMImplementation.hpp>
-#include <xercesc/dom/DOMImplementationLS.hpp>
-#include <xercesc/dom/DOMImplementationRegistry.hpp>
+#include <xercesc/dom/DOMLSException.hpp>
 #include <xercesc/dom/DOMLSOutput.hpp>
 #include <xercesc/framework/XMLFormatter.hpp>
 #include <xercesc/util/XMLUni.hpp>
@@ -10,6 +8,7 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "platform/settings.h"
 #include "text/conversions.h"
 
 namespace emrclient {
@@ -39,14 +38,16 @@ class WideStringTarget final : public XMLFormatTarget {
 // time around every escaped character, so they are gathered first and encoded in runs.
 class AnsiTarget final : public XMLFormatTarget {
   public:
-    explicit AnsiTarget(std::string& text) : encoder_(text) { run_.reserve(kRunUnits); }
+    explicit AnsiTarget(std::string& text) : encoder_(text) {
+        run_.reserve(settings::kAnsiEncoderRunUnits);
+    }
 
     void writeChars(const XMLByte* const bytes, const XMLSize_t count, XMLFormatter*) override {
         const std::size_t units = count / sizeof(char16_t);
         const std::size_t at = run_.size();
         run_.resize(at + units);
         std::memcpy(&run_[at], bytes, units * sizeof(char16_t));
-        if (run_.size() >= kRunUnits) {
+        if (run_.size() >= settings::kAnsiEncoderRunUnits) {
             EncodeRun();
         }
     }
@@ -57,8 +58,6 @@ class AnsiTarget final : public XMLFormatTarget {
     }
 
   private:
-    static constexpr std::size_t kRunUnits = 8192;
-
     void EncodeRun() {
         encoder_.Append(run_.data(), run_.size());
         run_.clear();
@@ -68,24 +67,28 @@ class AnsiTarget final : public XMLFormatTarget {
     AnsiPieceEncoder encoder_;
 };
 
-template <typename T>
-struct Release {
-    void operator()(T* object) const { object->release(); }
-};
-
 }  // namespace
 
-DomWriter::DomWriter() {
-    implementation_ =
-        static_cast<DOMImplementationLS*>(DOMImplementationRegistry::getDOMImplementation(u"LS"));
-    serializer_.reset(implementation_->createLSSerializer());
+DomWriter::DomWriter() : serializer_(XmlImplementation().createLSSerializer()) {}
+
+bool DomWriter::WriteTo(const DOMNode& node, XMLFormatTarget& target, const XMLCh* encoding) {
+    XmlOwned<DOMLSOutput> output(XmlImplementation().createLSOutput());
+    output->setByteStream(&target);
+    output->setEncoding(encoding);
+    try {
+        return serializer_->write(&node, output.get());
+    } catch (const DOMLSException&) {
+        // Without an error handler the serializer reports some failed writes by this
+        // exception instead of its result.
+        return false;
+    }
 }
 
 WideString DomWriter::Write(const DOMNode& node, std::size_t expectedUnits) {
     WideString text;
     text.reserve(expectedUnits);
     WideStringTarget target(text);
-    Serialize(node, target);
+    WriteUtf16(node, target);
     return text;
 }
 
@@ -93,18 +96,14 @@ std::string DomWriter::WriteAnsi(const DOMNode& node, std::size_t expectedBytes)
     std::string text;
     text.reserve(expectedBytes);
     AnsiTarget target(text);
-    Serialize(node, target);
+    WriteUtf16(node, target);
     target.Finish();
     return text;
 }
 
-void DomWriter::Serialize(const DOMNode& node, XMLFormatTarget& target) {
-    std::unique_ptr<DOMLSOutput, Release<DOMLSOutput>> output(implementation_->createLSOutput());
-    output->setByteStream(&target);
-    // The library's own UTF-16, in the machine's byte order; no byte-order mark is written
-    // (the writer's default).
-    output->setEncoding(XMLUni::fgUTF16EncodingString);
-    if (!serializer_->write(&node, output.get())) {
+// The library's own UTF-16, in the machine's byte order.
+void DomWriter::WriteUtf16(const DOMNode& node, XMLFormatTarget& target) {
+    if (!WriteTo(node, target, XMLUni::fgUTF16EncodingString)) {
         throw std::runtime_error("the DOM writer gave no text");
     }
 }

@@ -1,4 +1,4 @@
-#include "exports/dom_writer.h"
+#include "text/dom_writer.h"
 
 #include <gtest/gtest.h>
 #include <xercesc/dom/DOMDocument.hpp>

@@ -1,4 +1,4 @@
-#include "text/remove_byte.h"
+#include "text/copy_without.h"
 
 #include <array>
 #include <cstdint>

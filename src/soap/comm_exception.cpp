@@ -1,4 +1,4 @@
-#include "exports/comm_exception.h"
+#include "soap/comm_exception.h"
 
 #include "text/conversions.h"
 

@@ -1,0 +1,69 @@
+#include "platform/environment_settings.h"
+
+#include <cmath>
+#include <cstddef>
+#include <cstdlib>
+
+#include "platform/code_page.h"
+#include "platform/environment.h"
+#include "platform/settings.h"
+
+namespace emrclient::platform {
+
+namespace {
+
+// Windows limits an environment variable to 32,767 characters; no setting of the library
+// comes near it.
+constexpr std::size_t kSettingUnits = 32768;
+
+// Latin-1 decodes every byte to the unit of the same value, so the setting's bytes come back
+// exactly as the environment holds them (Linux). Windows reads its UTF-16 environment; a unit
+// beyond Latin-1 belongs to no number or charset name, so such a value counts as unset.
+std::optional<std::string> NarrowSetting(const char* name) {
+#ifdef _WIN32
+    const CodePage latin1{28591};
+#else
+    const CodePage latin1{"ISO-8859-1"};
+#endif
+    std::optional<WideString> value = ReadEnvironmentVariable(name, kSettingUnits, latin1);
+    if (!value) {
+        return std::nullopt;
+    }
+    std::string bytes;
+    bytes.reserve(value->size());
+    for (char16_t unit : *value) {
+        if (unit > 0xFF) {
+            return std::nullopt;
+        }
+        bytes.push_back(static_cast<char>(unit));
+    }
+    return bytes;
+}
+
+}  // namespace
+
+std::string AnsiCodePageSetting() {
+    return NarrowSetting(settings::kAnsiCodePageVariable)
+        .value_or(settings::kDefaultAnsiCodePage);
+}
+
+std::optional<WideString> StandbyServerSetting() {
+    return ReadEnvironmentVariable(settings::kStandbyServerVariable,
+                                   settings::kStandbyServerBufferUnits, SystemAnsiCodePage());
+}
+
+std::optional<double> ReceiveTimeoutSeconds() {
+    std::optional<std::string> value =
+        NarrowSetting(settings::kReceiveTimeoutVariable);
+    if (!value) {
+        return std::nullopt;
+    }
+    char* end = nullptr;
+    const double seconds = std::strtod(value->c_str(), &end);
+    if (*end != '\0' || !std::isfinite(seconds) || seconds <= 0) {
+        return std::nullopt;
+    }
+    return seconds;
+}
+
+}  // namespace emrclient::platform

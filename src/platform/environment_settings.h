@@ -1,0 +1,25 @@
+// The library's settings as the environment gives them, each read the same way: through
+// ReadEnvironmentVariable, an unset and an empty variable alike meaning "not set". Names and
+// defaults are in platform/settings.h.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "platform/wide_string.h"
+
+namespace emrclient::platform {
+
+// kAnsiCodePageVariable's bytes as written, or kDefaultAnsiCodePage; read on Linux, where it
+// names the system ANSI code page (so it cannot be decoded with that code page).
+std::string AnsiCodePageSetting();
+
+// kStandbyServerVariable in UTF-16, decoded from the system ANSI code page; nothing when it is
+// unset, empty, or does not fit kStandbyServerBufferUnits with its terminator.
+std::optional<WideString> StandbyServerSetting();
+
+// kReceiveTimeoutVariable in seconds; nothing when it is unset, 0, or not a positive finite
+// number as strtod reads it, to its last character.
+std::optional<double> ReceiveTimeoutSeconds();
+
+}  // namespace emrclient::platform

@@ -1,0 +1,92 @@
+#include "soap/connection.h"
+
+#include <ace/INET_Addr.h>
+#include <ace/SOCK_Connector.h>
+
+#include <cerrno>
+
+#include "platform/environment_settings.h"
+#include "platform/settings.h"
+#include "platform/sigpipe_block.h"
+
+namespace emrclient {
+
+namespace {
+
+class StreamSource final : public ByteSource {
+  public:
+    StreamSource(ACE_SOCK_Stream& stream, const ACE_Time_Value* timeout)
+        : stream_(stream), timeout_(timeout) {}
+
+    std::ptrdiff_t Read(char* buffer, std::size_t capacity) override {
+        for (;;) {
+            ssize_t count = stream_.recv(buffer, capacity, timeout_);
+            // A signal that interrupts the wait is no failure of the connection.
+            if (count < 0 && errno == EINTR) {
+                continue;
+            }
+            return count;
+        }
+    }
+
+  private:
+    ACE_SOCK_Stream& stream_;
+    const ACE_Time_Value* timeout_;
+};
+
+// The opt-in bound on each read; none when the setting is unset.
+std::optional<ACE_Time_Value> ReceiveTimeout() {
+    std::optional<double> seconds = platform::ReceiveTimeoutSeconds();
+    if (!seconds) {
+        return std::nullopt;
+    }
+    ACE_Time_Value timeout;
+    timeout.set(*seconds);
+    return timeout;
+}
+
+}  // namespace
+
+bool Connection::Open(const SoapProtocol& protocol) {
+    if (protocol.port() < 0 || protocol.port() > 65535) {
+        return false;
+    }
+    ACE_INET_Addr address;
+    if (address.set(static_cast<u_short>(protocol.port()), protocol.GetHost().c_str(), 1) == -1) {
+        return false;
+    }
+    ACE_SOCK_Connector connector;
+    ACE_Time_Value timeout(settings::kConnectTimeout.count(), 0);
+    if (connector.connect(stream_, address, &timeout, ACE_Addr::sap_any, 0, 0, 0, 0) == -1) {
+        Close();
+        return false;
+    }
+    return true;
+}
+
+bool Connection::SendAll(const RequestBuffers& buffers) {
+    std::size_t total = 0;
+    for (const iovec& buffer : buffers) {
+        total += buffer.iov_len;
+    }
+    ssize_t sent = 0;
+    {
+        platform::SigpipeBlock noSigpipe;
+        sent = stream_.sendv_n(buffers, kRequestBufferCount);
+    }
+    return sent >= 0 && static_cast<std::size_t>(sent) == total;
+}
+
+std::string Connection::ReceiveReply() {
+    std::optional<ACE_Time_Value> timeout = ReceiveTimeout();
+    StreamSource source(stream_, timeout ? &*timeout : nullptr);
+    return emrclient::ReceiveReply(source);
+}
+
+void Connection::Close() {
+    if (stream_.get_handle() != ACE_INVALID_HANDLE) {
+        stream_.close();
+    }
+}
+
+}  // namespace emrclient

@@ -1,0 +1,40 @@
+// The TCP connection of one exchange, over ACE.
+#pragma once
+
+#include <ace/SOCK_Stream.h>
+#include <ace/Time_Value.h>
+
+#include <cstddef>
+#include <optional>
+#include <string>
+
+#include "soap/receive_loop.h"
+#include "soap/soap_protocol.h"
+
+namespace emrclient {
+
+// Closed on every way out. Not copyable: it owns its socket.
+class Connection {
+  public:
+    Connection() = default;
+    ~Connection() { Close(); }
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    // One attempt on the host and port the protocol object names, waiting at most
+    // settings::kConnectTimeout. A host name that does not resolve, or a port no socket can
+    // have, is a failed attempt like a refused one. False when it failed.
+    bool Open(const SoapProtocol& protocol);
+    // Writes all of the buffers in one gathered write; false unless every byte went out. A
+    // peer that has reset the connection raises no signal in the host.
+    bool SendAll(const RequestBuffers& buffers);
+    // Reads the reply (ReceiveReply), each read waiting at most settings'
+    // kReceiveTimeoutVariable when that is set.
+    std::string ReceiveReply();
+    void Close();
+
+  private:
+    ACE_SOCK_Stream stream_;
+};
+
+}  // namespace emrclient
