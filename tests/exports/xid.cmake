@@ -7,3 +7,5 @@ add_test(NAME export_table COMMAND ${CMAKE_CURRENT_LIST_DIR}/check_export_table.
 emrclient_add_unit_test(record_parts_test ${CMAKE_CURRENT_LIST_DIR}/record_type_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/export_frame_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/root_rename_test.cpp)
+add_test(NAME layer_includes COMMAND ${CMAKE_CURRENT_LIST_DIR}/check_layer_includes.sh
+    ${PROJECT_SOURCE_DIR})
