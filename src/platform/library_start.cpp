@@ -40,8 +40,11 @@ struct StartStep {
     Step stop;
 };
 
-// Xerces-C counts its initialisations, so three balanced pairs leave a host that uses Xerces-C
-// itself with a working Xerces-C after the library is unloaded.
+// Three Xerces-C starts, not one: the library has always held three while loaded, and that
+// count is what a host that uses Xerces-C itself sees. Xerces-C shuts down only when its count
+// returns to zero, so such a host keeps a working Xerces-C while the library is loaded even if
+// it terminates once more than it initialised. The pairs balance, so after the unload the
+// host's own count is what it was before the load.
 constexpr std::array<StartStep, 4> kSteps{{
     {&InitializeXerces, &TerminateXerces},
     {&InitializeXerces, &TerminateXerces},

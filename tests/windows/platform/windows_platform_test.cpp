@@ -59,7 +59,8 @@ class WindowsEnvironment : public ::testing::Test {
     static constexpr const wchar_t* kName = L"EMRCLIENT_WINDOWS_TEST_VARIABLE";
     void TearDown() override { SetEnvironmentVariableW(kName, nullptr); }
     std::optional<WideString> Read() {
-        return platform::ReadEnvironmentVariable("EMRCLIENT_WINDOWS_TEST_VARIABLE", 1024);
+        return platform::ReadEnvironmentVariable("EMRCLIENT_WINDOWS_TEST_VARIABLE", 1024,
+                                                 platform::SystemAnsiCodePage());
     }
 };
 
