@@ -69,9 +69,9 @@ extern "C" EMRCLIENT_API int32_t EMRCLIENT_CALL InitParser(const char* server,
                                                            const char* residenceNo,
                                                            const char* recordType, char* buffer) {
     return RunExport(buffer, FailureReport::Silent, [&] {
-        return DeliverRecord(buffer, emrclient::FetchRecordXml(AnsiToWide(server),
-                                                               AnsiToWide(residenceNo),
-                                                               AnsiToWide(recordType)));
+        return DeliverRecord(buffer,
+                             emrclient::FetchRecordXml(AnsiToWide(server), AnsiToWide(residenceNo),
+                                                       AnsiToWide(recordType)));
     });
 }
 
@@ -98,8 +98,8 @@ extern "C" int32_t EMRCLIENT_CALL InitParser3(const char* server, const char* un
         // hosts have always seen it handled, though nothing of it reaches the request: a
         // host that passes something unreadable there meets the same outcome as ever.
         AnsiToWide(unused);
-        return DeliverRecord(buffer, emrclient::FetchTemplateXml(AnsiToWide(server),
-                                                                 AnsiToWide(residenceNo),
-                                                                 AnsiToWide(templateNo)));
+        return DeliverRecord(
+            buffer, emrclient::FetchTemplateXml(AnsiToWide(server), AnsiToWide(residenceNo),
+                                                AnsiToWide(templateNo)));
     });
 }

@@ -72,8 +72,8 @@ TemperatureChart TemperatureChart::Fetch(const WideString& server, const WideStr
     if (!date) {
         return chart;
     }
-    WideString dayRecord = client.Call(
-        kGetDayRecord.name, kGetDayRecord.Parameters({*date, residenceNo, patientId}));
+    WideString dayRecord =
+        client.Call(kGetDayRecord.name, kGetDayRecord.Parameters({*date, residenceNo, patientId}));
     chart.holder_ = std::make_unique<XmlBufferDocument>(dayRecord);
     chart.day_ = chart.holder_->GetDocument();
     if (chart.day_ == nullptr) {

@@ -5,8 +5,8 @@
 #include "emrclient/emrclient.h"
 #include "exports/export_frame.h"
 #include "exports/normalize_xid_text.h"
-#include "text/find_text.h"
 #include "text/copy_without.h"
+#include "text/find_text.h"
 #include "text/replace_all.h"
 
 namespace emrclient {

@@ -43,8 +43,7 @@ std::optional<std::string> NarrowSetting(const char* name) {
 }  // namespace
 
 std::string AnsiCodePageSetting() {
-    return NarrowSetting(settings::kAnsiCodePageVariable)
-        .value_or(settings::kDefaultAnsiCodePage);
+    return NarrowSetting(settings::kAnsiCodePageVariable).value_or(settings::kDefaultAnsiCodePage);
 }
 
 std::optional<WideString> StandbyServerSetting() {
@@ -53,8 +52,7 @@ std::optional<WideString> StandbyServerSetting() {
 }
 
 std::optional<double> ReceiveTimeoutSeconds() {
-    std::optional<std::string> value =
-        NarrowSetting(settings::kReceiveTimeoutVariable);
+    std::optional<std::string> value = NarrowSetting(settings::kReceiveTimeoutVariable);
     if (!value) {
         return std::nullopt;
     }

@@ -2,9 +2,9 @@
 // close, read the reply.
 #pragma once
 
+#include "platform/wide_string.h"
 #include "soap/param_map.h"
 #include "soap/soap_protocol.h"
-#include "platform/wide_string.h"
 
 namespace emrclient {
 

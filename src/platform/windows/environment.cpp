@@ -6,8 +6,9 @@
 
 namespace emrclient::platform {
 
-// The variable is read in UTF-16 directly; no code page takes part. A value that does not fit the buffer with its
-// terminator makes the call report the size it would need, which is not a value read.
+// The variable is read in UTF-16 directly; no code page takes part. A value that does not fit the
+// buffer with its terminator makes the call report the size it would need, which is not a value
+// read.
 std::optional<WideString> ReadEnvironmentVariable(const char* name, std::size_t maxUnits,
                                                   const CodePage&) {
     WideString wideName(name, name + std::char_traits<char>::length(name));
