@@ -3,27 +3,21 @@
 #include <gtest/gtest.h>
 #include <xercesc/dom/DOMDocument.hpp>
 #include <xercesc/dom/DOMElement.hpp>
-#include <xercesc/dom/DOMImplementation.hpp>
-#include <xercesc/dom/DOMImplementationRegistry.hpp>
 #include <xercesc/dom/DOMText.hpp>
+#include <xercesc/framework/MemBufFormatTarget.hpp>
 
-#include <memory>
 #include <string>
 
 #include "text/conversions.h"
+#include "text/xml_owned.h"
 
 namespace emrclient {
 namespace {
 
 using namespace xercesc;
 
-struct DocumentRelease {
-    void operator()(DOMDocument* document) const { document->release(); }
-};
-
-std::unique_ptr<DOMDocument, DocumentRelease> Document(const char16_t* text) {
-    DOMImplementation* implementation = DOMImplementationRegistry::getDOMImplementation(u"LS");
-    std::unique_ptr<DOMDocument, DocumentRelease> document(implementation->createDocument());
+XmlOwned<DOMDocument> Document(const char16_t* text) {
+    XmlOwned<DOMDocument> document(XmlImplementation().createDocument());
     DOMElement* root = document->createElement(u"root");
     root->appendChild(document->createTextNode(text));
     document->appendChild(root);
@@ -67,6 +61,23 @@ TEST(DomWriter, NoTextIsAFailureNotAnEmptyPart) {
     auto document = Document(u"\u0001");
     DomWriter writer;
     EXPECT_ANY_THROW(writer.Write(*document));
+}
+
+// The request writer's use: bytes in the encoding named, and a failed write reported by the
+// result with what was written before it kept.
+TEST(DomWriter, WriteToGivesTheBytesAndReportsAFailedWrite) {
+    DomWriter writer;
+    MemBufFormatTarget target;
+    EXPECT_TRUE(writer.WriteTo(*Document(u"\u4E2D"), target, u"utf-8"));
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(target.getRawBuffer()), target.getLen()),
+              "<?xml version=\"1.0\" encoding=\"utf-8\" standalone=\"no\" ?>"
+              "<root>\xE4\xB8\xAD</root>");
+
+    target.reset();
+    EXPECT_FALSE(writer.WriteTo(*Document(u"a\u0001"), target, u"utf-8"));
+    const std::string partial(reinterpret_cast<const char*>(target.getRawBuffer()),
+                              target.getLen());
+    EXPECT_EQ(partial.rfind("<?xml version=\"1.0\" encoding=\"utf-8\"", 0), 0u) << partial;
 }
 
 }  // namespace
