@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "soap/comm_exception.h"
 #include "platform/wide_string.h"
+#include "soap/comm_exception.h"
 
 namespace emrclient::testing {
 

@@ -10,8 +10,8 @@
 #include <string>
 #include <string_view>
 
-#include "soap/comm_exception.h"
 #include "soap/chunked_body.h"
+#include "soap/comm_exception.h"
 #include "soap/receive_loop.h"
 
 namespace emrclient::testing {
