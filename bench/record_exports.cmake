@@ -17,7 +17,8 @@ endif()
 if(TARGET emrclient_test_host)
     set(record_bench_host emrclient_test_host)
 else()
-    add_library(record_bench_host STATIC ${PROJECT_SOURCE_DIR}/tests/support/host_library.cpp)
+    add_library(record_bench_host STATIC
+        ${PROJECT_SOURCE_DIR}/tests/support/host_library_dlopen.cpp)
     target_include_directories(record_bench_host PUBLIC ${PROJECT_SOURCE_DIR}/include
         ${PROJECT_SOURCE_DIR}/tests)
     target_compile_definitions(record_bench_host PRIVATE

@@ -1,5 +1,5 @@
 # Test hosts that dlopen the built library.
-add_library(emrclient_test_host STATIC ${CMAKE_CURRENT_LIST_DIR}/host_library.cpp)
+add_library(emrclient_test_host STATIC ${CMAKE_CURRENT_LIST_DIR}/host_library_dlopen.cpp)
 target_include_directories(emrclient_test_host PUBLIC ${PROJECT_SOURCE_DIR}/include
     ${PROJECT_SOURCE_DIR}/tests)
 target_compile_definitions(emrclient_test_host PRIVATE
