@@ -36,7 +36,13 @@ bool HostCanParse() {
            std::u16string(document->getDocumentElement()->getTextContent()) == u"host";
 }
 
+// Xerces-C counts its initialisations and its memory manager exists only while the count is
+// above zero. The host's own initialisation must be the only one besides the library's: a
+// second one (a test main that initialises Xerces-C, say) would keep Xerces-C alive through a
+// Terminate too many at unload, and the test would pass over exactly the fault it is for.
 TEST(LibraryLifecycle, HostKeepsItsXercesAfterUnload) {
+    ASSERT_EQ(xercesc::XMLPlatformUtils::fgMemoryManager, nullptr)
+        << "Xerces-C is initialised before the host initialises it";
     xercesc::XMLPlatformUtils::Initialize();
     ASSERT_TRUE(HostCanParse());
     UseLibraryOnce();
@@ -44,6 +50,8 @@ TEST(LibraryLifecycle, HostKeepsItsXercesAfterUnload) {
     UseLibraryOnce();
     EXPECT_TRUE(HostCanParse());
     xercesc::XMLPlatformUtils::Terminate();
+    // The library took back every initialisation it made, so the host's Terminate ended it.
+    EXPECT_EQ(xercesc::XMLPlatformUtils::fgMemoryManager, nullptr);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "exports/record_test_support.h"
+#include "support/scoped_environment.h"
 
 namespace emrclient::testing {
 namespace {
@@ -65,7 +66,7 @@ TEST(ExportThreads, AllFiveExportsAtOnce) {
 TEST(ExportThreads, FailoverFromSeveralThreadsReadsTheListOnce) {
     // The first failovers of the process race to fill the standby list.
     ScriptedServer standby(Answer(Reply("<ok/>")));
-    setenv("SOAPCLIENT_STANDBY_SERVER", "127.0.0.1", 1);
+    ScopedEnvironment standbyList("SOAPCLIENT_STANDBY_SERVER", "127.0.0.1");
     HostLibrary library;
     const std::string down = "127.0.0.2:" + std::to_string(standby.port());
     std::atomic<int> failures{0};
@@ -83,7 +84,6 @@ TEST(ExportThreads, FailoverFromSeveralThreadsReadsTheListOnce) {
         thread.join();
     }
     EXPECT_EQ(failures.load(), 0);
-    unsetenv("SOAPCLIENT_STANDBY_SERVER");
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "support/gbk.h"
 #include "support/host_buffer.h"
 #include "support/host_library.h"
+#include "support/scoped_environment.h"
 
 namespace emrclient::testing {
 namespace {
@@ -97,7 +98,7 @@ TEST_F(SampleServiceTest, UnknownPatientIsAFault) {
 
 TEST_F(SampleServiceTest, FailoverToAStandbyServer) {
     // Nothing listens on 127.0.0.2; the standby server is tried on the endpoint's port.
-    setenv("SOAPCLIENT_STANDBY_SERVER", "http://127.0.0.1", 1);
+    ScopedEnvironment standby("SOAPCLIENT_STANDBY_SERVER", "http://127.0.0.1");
     std::string down = "127.0.0.2" + server.substr(server.find(':'));
     HostBuffer record;
     ASSERT_EQ(library.InitParser()(down.c_str(), "R1001", "2", record.data()), 1);

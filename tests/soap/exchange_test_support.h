@@ -7,6 +7,7 @@
 
 #include "platform/wide_string.h"
 #include "soap/comm_exception.h"
+#include "support/scoped_environment.h"
 
 namespace emrclient::testing {
 
@@ -27,19 +28,5 @@ WideString MessageOf(Call call) {
     }
     return u"(no exception)";
 }
-
-// Sets an environment variable for the life of the object.
-class ScopedEnvironment {
-  public:
-    ScopedEnvironment(const char* name, const std::string& value) : name_(name) {
-        ::setenv(name, value.c_str(), 1);
-    }
-    ~ScopedEnvironment() { ::unsetenv(name_); }
-    ScopedEnvironment(const ScopedEnvironment&) = delete;
-    ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
-
-  private:
-    const char* name_;
-};
 
 }  // namespace emrclient::testing

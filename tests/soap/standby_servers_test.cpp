@@ -7,9 +7,12 @@
 #include <vector>
 
 #include "soap/standby_list_guard.h"
+#include "support/scoped_environment.h"
 
 namespace emrclient {
 namespace {
+
+using testing::ScopedEnvironment;
 
 struct ParseCase {
     std::u16string value;
@@ -47,7 +50,7 @@ StandbyServerList Read() {
 
 TEST(StandbyServers, FirstReadingWithAnEntryIsKeptForTheProcess) {
     EMRCLIENT_REQUIRE_FRESH_STANDBY_LIST();
-    setenv("SOAPCLIENT_STANDBY_SERVER", "one;http://two", 1);
+    ScopedEnvironment standby("SOAPCLIENT_STANDBY_SERVER", "one;http://two");
     EXPECT_EQ(Read(), (StandbyServerList{u"one", u"two"}));
     setenv("SOAPCLIENT_STANDBY_SERVER", "three", 1);
     EXPECT_EQ(Read(), (StandbyServerList{u"one", u"two"}));
@@ -58,7 +61,7 @@ TEST(StandbyServers, FirstReadingWithAnEntryIsKeptForTheProcess) {
 TEST(StandbyServers, ReadingWithoutEntriesIsRepeated) {
     EMRCLIENT_REQUIRE_FRESH_STANDBY_LIST();
     EXPECT_EQ(Read(), StandbyServerList{});
-    setenv("SOAPCLIENT_STANDBY_SERVER", "", 1);
+    ScopedEnvironment standby("SOAPCLIENT_STANDBY_SERVER", "");
     EXPECT_EQ(Read(), StandbyServerList{});
     setenv("SOAPCLIENT_STANDBY_SERVER", ";;;", 1);
     EXPECT_EQ(Read(), StandbyServerList{});
@@ -70,7 +73,7 @@ TEST(StandbyServers, ValueOf1024UnitsOrMoreYieldsNothing) {
     EMRCLIENT_REQUIRE_FRESH_STANDBY_LIST();
     std::string tooLong = "a;" + std::string(1022, ';');
     ASSERT_EQ(tooLong.size(), 1024u);
-    setenv("SOAPCLIENT_STANDBY_SERVER", tooLong.c_str(), 1);
+    ScopedEnvironment standby("SOAPCLIENT_STANDBY_SERVER", tooLong);
     EXPECT_EQ(Read(), StandbyServerList{});
     std::string longest = "a;" + std::string(1021, ';');
     setenv("SOAPCLIENT_STANDBY_SERVER", longest.c_str(), 1);
@@ -94,7 +97,7 @@ TEST(StandbyServers, ValueIsDecodedAndItsLimitCountsUtf16Units) {
         return text;
     };
     std::string units1024 = host + spaces(1022);
-    setenv("SOAPCLIENT_STANDBY_SERVER", units1024.c_str(), 1);
+    ScopedEnvironment standby("SOAPCLIENT_STANDBY_SERVER", units1024);
     EXPECT_EQ(Read(), StandbyServerList{});
     std::string units1023 = host + ";" + spaces(1020);
     setenv("SOAPCLIENT_STANDBY_SERVER", units1023.c_str(), 1);

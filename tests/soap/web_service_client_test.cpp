@@ -152,7 +152,7 @@ TEST_F(WebServiceClientTest, SecondCallStartsWithTheStandbyServerTheFirstUsed) {
     EMRCLIENT_REQUIRE_FRESH_STANDBY_LIST();
     std::string reply = HttpResponse(SoapResponse("GetXml", "from standby"));
     ScriptedServer standby(Answer(reply), {"127.0.0.3"});
-    setenv("SOAPCLIENT_STANDBY_SERVER", "127.0.0.3", 1);
+    ScopedEnvironment standbyList("SOAPCLIENT_STANDBY_SERVER", "127.0.0.3");
     WebServiceClient client(Wide("http://127.0.0.2:" + std::to_string(standby.port()) + kPath),
                             u"urn:wsORDO");
     EXPECT_EQ(client.Call(u"GetXml", {}), u"from standby");

@@ -1,9 +1,10 @@
-// Loads the built libemrclient.so the way a host program does and finds its exports by name.
+// A host program's view of the library under test: it loads the library, finds its exports by
+// name and unloads it again. How it loads is the backend's: host_library_dlopen.cpp loads the
+// built libemrclient.so into this process; tests/windows/wine_host_library.cpp loads
+// emrclient.dll into a 32-bit Windows host process under Wine. Each test program links exactly
+// one backend, so the same test sources and their tables of cases run against either.
 #pragma once
 
-#include <dlfcn.h>
-
-#include <cstdint>
 #include <stdexcept>
 #include <string>
 
@@ -12,23 +13,20 @@
 
 namespace emrclient::testing {
 
-// Path of the library under test, set by the build.
+// Path of the library under test, as the backend's loader names it; set by the build.
 const char* LibraryPath();
 
 class HostLibrary {
   public:
-    explicit HostLibrary(const char* path = LibraryPath())
-        : handle_(dlopen(path, RTLD_NOW | RTLD_LOCAL)) {
-        if (handle_ == nullptr) {
-            throw std::runtime_error(std::string("dlopen: ") + dlerror());
-        }
-    }
-    ~HostLibrary() { dlclose(handle_); }
+    // Loads the library; throws when that fails.
+    explicit HostLibrary(const char* path = LibraryPath());
+    // Unloads it.
+    ~HostLibrary();
     HostLibrary(const HostLibrary&) = delete;
     HostLibrary& operator=(const HostLibrary&) = delete;
 
     // Null when the library has no such export.
-    void* Find(const char* name) const { return dlsym(handle_, name); }
+    void* Find(const char* name) const;
 
     template <typename Function>
     Function Get(const char* name) const {
@@ -48,7 +46,8 @@ class HostLibrary {
     }
 
   private:
-    void* handle_;
+    // The backend's handle of the loaded library; a backend that needs none leaves it null.
+    void* handle_ = nullptr;
 };
 
 }  // namespace emrclient::testing

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "exports/record_test_support.h"
+#include "windows/wine_host.h"
 
 namespace emrclient::testing {
 namespace {

@@ -1,4 +1,8 @@
-// The Windows host process under Wine and the function pointers that pass calls to it.
+// The host loader's Wine backend: one 32-bit Windows host process (host.c) runs under Wine for
+// the whole test program and loads the DLL; the function pointers it hands out pass each call
+// to that host, which calls the export through a standard-call pointer and reports the result,
+// how far the stack pointer moved and every byte written into its buffer. The bytes are
+// written into the caller's buffer here, so the tests check them as they do on Linux.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
@@ -18,6 +22,7 @@
 #include <vector>
 
 #include "support/host_library.h"
+#include "windows/wine_host.h"
 
 extern char** environ;
 

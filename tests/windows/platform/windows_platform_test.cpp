@@ -59,6 +59,8 @@ class WindowsEnvironment : public ::testing::Test {
     static constexpr const wchar_t* kName = L"EMRCLIENT_WINDOWS_TEST_VARIABLE";
     void TearDown() override { SetEnvironmentVariableW(kName, nullptr); }
     std::optional<WideString> Read() {
+        // The code page is the one the library passes for the standby servers; Windows reads
+        // its UTF-16 environment without it.
         return platform::ReadEnvironmentVariable("EMRCLIENT_WINDOWS_TEST_VARIABLE", 1024,
                                                  platform::SystemAnsiCodePage());
     }

@@ -1,0 +1,18 @@
+// What only the Windows host process under Wine can tell, beside the host loader's interface
+// (support/host_library.h) that wine_host_library.cpp implements for the DLL.
+#pragma once
+
+namespace emrclient::testing {
+
+// The ANSI code page of the Windows host process.
+unsigned HostAnsiCodePage();
+
+// How far the host's stack check sees the stack pointer move over a call of a standard-call
+// function and of a C-convention function of the host's own, both with two arguments.
+struct StackCheckMoves {
+    long standardCall;
+    long cCall;
+};
+StackCheckMoves HostStackCheckMoves();
+
+}  // namespace emrclient::testing
