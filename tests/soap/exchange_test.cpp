@@ -8,6 +8,7 @@
 
 #include "soap/exchange_test_support.h"
 #include "soap/recording_protocol.h"
+#include "support/closed_endpoint.h"
 #include "support/resolver_interposer.h"
 #include "support/scripted_replies.h"
 #include "support/scripted_server.h"
@@ -160,11 +161,12 @@ TEST_F(ExchangeTest, FailedSendIsReportedWithoutRaisingSigpipe) {
 }
 
 TEST_F(ExchangeTest, UnreachableEndpointWithoutStandbyServersFails) {
-    // Nothing listens on 127.0.0.2 at the port the server holds on 127.0.0.3.
+    // Nothing listens on the endpoint at the port the server holds on 127.0.0.3.
     ScriptedServer server(Answer(HttpResponse(kBody)), {"127.0.0.3"});
-    protocol_.SetServer(u"127.0.0.2", u"/p", server.port());
+    const std::string down = AddressClosedOn(server.port());
+    protocol_.SetServer(Wide(down), u"/p", server.port());
     EXPECT_EQ(Run(), u"链接WebService服务器错误.");
-    EXPECT_EQ(protocol_.requestHosts, std::vector<std::string>{"127.0.0.2"});
+    EXPECT_EQ(protocol_.requestHosts, std::vector<std::string>{down});
     EXPECT_EQ(server.ConnectionCount(), 0u);
 }
 
