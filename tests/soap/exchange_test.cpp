@@ -139,8 +139,9 @@ TEST_F(ExchangeTest, ReceiveTimeoutOfZeroOrNoNumberMeansNone) {
     for (const char* value : {"0", "abc", "-1"}) {
         ScopedEnvironment timeout("SOAPCLIENT_RECEIVE_TIMEOUT", value);
         std::string reply = HttpResponse(kBody);
-        // A pause far beyond what a time-out would allow still ends with the whole reply.
-        ScriptedServer server(AnswerInPieces(reply, {30}, std::chrono::milliseconds(700)));
+        // A value taken for a bound of zero or less would end the read waiting out this pause
+        // at once, with only the first piece; without a bound the whole reply arrives.
+        ScriptedServer server(AnswerInPieces(reply, {30}, std::chrono::milliseconds(100)));
         EXPECT_EQ(Run(server), u"") << value;
         EXPECT_EQ(protocol_.reply, reply) << value;
     }
