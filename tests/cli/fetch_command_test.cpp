@@ -3,6 +3,7 @@
 // against a port where nothing listens.
 #include <gtest/gtest.h>
 
+#include "../support/closed_endpoint.h"
 #include "case_name.h"
 #include "cli_process.h"
 
@@ -129,14 +130,14 @@ TEST(FetchOut, UnwritableFileIsReported) {
     EXPECT_EQ(result.err, "emrclient: cannot open " + path + ": No such file or directory\n");
 }
 
-// Nothing listens on port 1 of the loopback address, so the connection is refused at once.
+// Nothing listens on the server's port, so the connection is refused at once.
 // A library without the fetch exports is reported as such; one with them fails the request
 // and, for InitParser2 and InitParser3, says why.
 class UnreachableServer : public ::testing::TestWithParam<std::vector<std::string>> {};
 
 TEST_P(UnreachableServer, FailsWithTheLibrarysText) {
     std::vector<std::string> args = GetParam();
-    args.insert(args.end(), {"--server", "127.0.0.1:1", "--residence", "R"});
+    args.insert(args.end(), {"--server", ClosedEndpoint(), "--residence", "R"});
     CliResult result = RunCli(args);
     EXPECT_EQ(result.out, "");
     if (result.status == 5) {

@@ -190,7 +190,8 @@ TEST_F(InitParser2Test, CompositeStopsAtAFailedBaseRecord) {
 
 TEST_F(InitParser2Test, FailureTexts) {
     HostBuffer unreachable;
-    EXPECT_EQ(library.InitParser2()(kNobodyListens, "P1", "R1", "6", unreachable.data()), 0);
+    EXPECT_EQ(library.InitParser2()(NobodyListens().c_str(), "P1", "R1", "6", unreachable.data()),
+              0);
     EXPECT_TRUE(unreachable.Holds(Gbk(u"链接WebService服务器错误.")));
 
     ScriptedServer server(Answer(HttpResponse(SoapEnvelope("<a/><b/>"))));

@@ -84,7 +84,7 @@ TEST_F(SingleCallTest, EmptyReturnValueGivesAZeroByte) {
 
 TEST_F(SingleCallTest, InitParserFailsSilently) {
     HostBuffer unreachable;
-    EXPECT_EQ(library.InitParser()(kNobodyListens, "R1", "2", unreachable.data()), 0);
+    EXPECT_EQ(library.InitParser()(NobodyListens().c_str(), "R1", "2", unreachable.data()), 0);
     EXPECT_TRUE(unreachable.Untouched());
 
     ScriptedServer server(Answer(HttpResponse(SoapFault("soap:Server", "boom"))));
@@ -145,7 +145,7 @@ TEST_F(SingleCallTest, InitParser3WritesTheFailureText) {
         EXPECT_TRUE(buffer.Holds(Gbk(c.message))) << c.name << ": " << buffer.Text();
     }
     HostBuffer unreachable;
-    EXPECT_EQ(library.InitParser3()(kNobodyListens, "", "R1", "3", unreachable.data()), 0);
+    EXPECT_EQ(library.InitParser3()(NobodyListens().c_str(), "", "R1", "3", unreachable.data()), 0);
     EXPECT_TRUE(unreachable.Holds(Gbk(u"链接WebService服务器错误.")));
 }
 

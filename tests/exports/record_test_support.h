@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "support/closed_endpoint.h"
 #include "support/gbk.h"
 #include "support/host_buffer.h"
 #include "support/host_library.h"
@@ -45,7 +46,10 @@ inline std::string MethodElement(const std::string& request, const std::string& 
     return request.substr(begin, last + end.size() - begin);
 }
 
-inline const char* kNobodyListens = "127.0.0.1:1";
+// "127.0.0.1:port" where nothing listens, so the connection is refused at once.
+inline std::string NobodyListens() {
+    return ClosedEndpoint();
+}
 
 class RecordExportTest : public ::testing::Test {
   protected:

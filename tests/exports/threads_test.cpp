@@ -68,7 +68,8 @@ TEST(ExportThreads, FailoverFromSeveralThreadsReadsTheListOnce) {
     ScriptedServer standby(Answer(Reply("<ok/>")));
     ScopedEnvironment standbyList("SOAPCLIENT_STANDBY_SERVER", "127.0.0.1");
     HostLibrary library;
-    const std::string down = "127.0.0.2:" + std::to_string(standby.port());
+    // The endpoint is down on the standby server's port, so every call falls over to it.
+    const std::string down = AddressClosedOn(standby.port()) + ":" + std::to_string(standby.port());
     std::atomic<int> failures{0};
     std::vector<std::thread> threads;
     for (int i = 0; i < kThreads; ++i) {

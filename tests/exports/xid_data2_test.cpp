@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
-#include <fstream>
+#include <cstdlib>
+#include <filesystem>
 #include <optional>
 #include <string>
 
@@ -13,6 +15,48 @@ namespace emrclient::testing {
 namespace {
 
 const std::string kDeclaration = "<?xml version=\"1.0\" encoding=\"GBK\"?>";
+
+// A file of the temporary directory holding content, removed when this goes out of scope, so
+// a failing check leaves nothing behind either.
+class ScratchFile {
+  public:
+    explicit ScratchFile(const std::string& content) {
+        std::string pattern = (std::filesystem::absolute(std::filesystem::temp_directory_path()) /
+                               "emrclient-xid-XXXXXX")
+                                  .string();
+        const int fd = ::mkstemp(pattern.data());
+        if (fd < 0) {
+            return;
+        }
+        path_ = pattern;
+        std::size_t done = 0;
+        while (done < content.size()) {
+            const ssize_t n = ::write(fd, content.data() + done, content.size() - done);
+            if (n <= 0) {
+                break;
+            }
+            done += static_cast<std::size_t>(n);
+        }
+        written_ = done == content.size();
+        ::close(fd);
+    }
+    ~ScratchFile() {
+        if (!path_.empty()) {
+            std::remove(path_.c_str());
+        }
+    }
+    ScratchFile(const ScratchFile&) = delete;
+    ScratchFile& operator=(const ScratchFile&) = delete;
+
+    // Whether the file exists with the whole content.
+    bool ready() const { return !path_.empty() && written_; }
+    // As a file URL (the path is absolute).
+    std::string Url() const { return "file://" + path_; }
+
+  private:
+    std::string path_;
+    bool written_ = false;
+};
 
 struct Xid2Case {
     const char* name;
@@ -102,30 +146,24 @@ TEST_F(GetXidData2Test, CutsAt2048BytesEvenInsideACharacter) {
 }
 
 TEST_F(GetXidData2Test, ExternalEntityIsNotLoaded) {
-    char path[] = "/tmp/emrclient-entity-XXXXXX";
-    int fd = mkstemp(path);
-    ASSERT_GE(fd, 0);
-    std::ofstream(path) << "SECRET";
-    std::string xml = kDeclaration + "<!DOCTYPE t [<!ENTITY e SYSTEM \"file://" +
-                      std::string(path) + "\">]><t xid=\"5\">[&e;]</t>";
+    ScratchFile secret("SECRET");
+    ASSERT_TRUE(secret.ready());
+    std::string xml = kDeclaration + "<!DOCTYPE t [<!ENTITY e SYSTEM \"" + secret.Url() +
+                      "\">]><t xid=\"5\">[&e;]</t>";
     HostBuffer buffer;
     int32_t code = getXidData2(xml.c_str(), "5", buffer.data());
-    std::remove(path);
     EXPECT_TRUE(code == 0 || code == 1);
     EXPECT_EQ(buffer.Text().find("SECRET"), std::string::npos) << buffer.Text();
 }
 
 TEST_F(GetXidData2Test, ExternalDtdIsNotLoaded) {
     // A DTD that would define the entity; if it were read, "&e;" would expand to LOADED.
-    char path[] = "/tmp/emrclient-dtd-XXXXXX";
-    int fd = mkstemp(path);
-    ASSERT_GE(fd, 0);
-    std::ofstream(path) << "<!ENTITY e \"LOADED\">";
-    std::string xml = kDeclaration + "<!DOCTYPE t SYSTEM \"file://" + std::string(path) +
-                      "\"><t xid=\"5\">[x]</t>";
+    ScratchFile dtd("<!ENTITY e \"LOADED\">");
+    ASSERT_TRUE(dtd.ready());
+    std::string xml =
+        kDeclaration + "<!DOCTYPE t SYSTEM \"" + dtd.Url() + "\"><t xid=\"5\">[x]</t>";
     HostBuffer buffer;
     int32_t code = getXidData2(xml.c_str(), "5", buffer.data());
-    std::remove(path);
     EXPECT_EQ(code, 1);
     EXPECT_TRUE(buffer.Holds("[x]"));
 }

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <string>
 
+#include "support/closed_endpoint.h"
 #include "support/gbk.h"
 #include "support/host_buffer.h"
 #include "support/host_library.h"
@@ -97,9 +98,11 @@ TEST_F(SampleServiceTest, UnknownPatientIsAFault) {
 }
 
 TEST_F(SampleServiceTest, FailoverToAStandbyServer) {
-    // Nothing listens on 127.0.0.2; the standby server is tried on the endpoint's port.
+    // Nothing listens on the endpoint at the service's port; the standby server is tried on
+    // the endpoint's port.
     ScopedEnvironment standby("SOAPCLIENT_STANDBY_SERVER", "http://127.0.0.1");
-    std::string down = "127.0.0.2" + server.substr(server.find(':'));
+    const std::string port = server.substr(server.find(':') + 1);
+    std::string down = AddressClosedOn(static_cast<std::uint16_t>(std::stoi(port))) + ":" + port;
     HostBuffer record;
     ASSERT_EQ(library.InitParser()(down.c_str(), "R1001", "2", record.data()), 1);
     EXPECT_TRUE(Contains(record, "<root>")) << record.Text();

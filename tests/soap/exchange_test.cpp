@@ -8,6 +8,7 @@
 
 #include "soap/exchange_test_support.h"
 #include "soap/recording_protocol.h"
+#include "support/closed_endpoint.h"
 #include "support/resolver_interposer.h"
 #include "support/scripted_replies.h"
 #include "support/scripted_server.h"
@@ -138,8 +139,9 @@ TEST_F(ExchangeTest, ReceiveTimeoutOfZeroOrNoNumberMeansNone) {
     for (const char* value : {"0", "abc", "-1"}) {
         ScopedEnvironment timeout("SOAPCLIENT_RECEIVE_TIMEOUT", value);
         std::string reply = HttpResponse(kBody);
-        // A pause far beyond what a time-out would allow still ends with the whole reply.
-        ScriptedServer server(AnswerInPieces(reply, {30}, std::chrono::milliseconds(700)));
+        // A value taken for a bound of zero or less would end the read waiting out this pause
+        // at once, with only the first piece; without a bound the whole reply arrives.
+        ScriptedServer server(AnswerInPieces(reply, {30}, std::chrono::milliseconds(100)));
         EXPECT_EQ(Run(server), u"") << value;
         EXPECT_EQ(protocol_.reply, reply) << value;
     }
@@ -160,11 +162,12 @@ TEST_F(ExchangeTest, FailedSendIsReportedWithoutRaisingSigpipe) {
 }
 
 TEST_F(ExchangeTest, UnreachableEndpointWithoutStandbyServersFails) {
-    // Nothing listens on 127.0.0.2 at the port the server holds on 127.0.0.3.
+    // Nothing listens on the endpoint at the port the server holds on 127.0.0.3.
     ScriptedServer server(Answer(HttpResponse(kBody)), {"127.0.0.3"});
-    protocol_.SetServer(u"127.0.0.2", u"/p", server.port());
+    const std::string down = AddressClosedOn(server.port());
+    protocol_.SetServer(Wide(down), u"/p", server.port());
     EXPECT_EQ(Run(), u"链接WebService服务器错误.");
-    EXPECT_EQ(protocol_.requestHosts, std::vector<std::string>{"127.0.0.2"});
+    EXPECT_EQ(protocol_.requestHosts, std::vector<std::string>{down});
     EXPECT_EQ(server.ConnectionCount(), 0u);
 }
 

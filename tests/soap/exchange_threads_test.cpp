@@ -10,6 +10,7 @@
 #include "soap/exchange_test_support.h"
 #include "soap/standby_list_guard.h"
 #include "soap/web_service_client.h"
+#include "support/closed_endpoint.h"
 #include "support/scripted_replies.h"
 #include "support/scripted_server.h"
 
@@ -38,7 +39,8 @@ TEST(ExchangeThreads, EightThreadsCallAtOnceEachThroughItsOwnClient) {
     ScriptedServer server(AnswerWith(Echo), {"127.0.0.3"});
     ScopedEnvironment standby("SOAPCLIENT_STANDBY_SERVER", "127.0.0.3");
     const std::string direct = "http://127.0.0.3:" + std::to_string(server.port()) + kPath;
-    const std::string viaStandby = "http://127.0.0.2:" + std::to_string(server.port()) + kPath;
+    const std::string viaStandby =
+        "http://" + AddressClosedOn(server.port()) + ":" + std::to_string(server.port()) + kPath;
 
     std::atomic<int> failures{0};
     std::atomic<bool> go{false};

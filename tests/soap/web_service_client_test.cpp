@@ -8,6 +8,7 @@
 
 #include "soap/exchange_test_support.h"
 #include "soap/standby_list_guard.h"
+#include "support/closed_endpoint.h"
 #include "support/scripted_replies.h"
 #include "support/scripted_server.h"
 #include "text/xml_buffer_document.h"
@@ -153,13 +154,14 @@ TEST_F(WebServiceClientTest, SecondCallStartsWithTheStandbyServerTheFirstUsed) {
     std::string reply = HttpResponse(SoapResponse("GetXml", "from standby"));
     ScriptedServer standby(Answer(reply), {"127.0.0.3"});
     ScopedEnvironment standbyList("SOAPCLIENT_STANDBY_SERVER", "127.0.0.3");
-    WebServiceClient client(Wide("http://127.0.0.2:" + std::to_string(standby.port()) + kPath),
+    const std::string down = AddressClosedOn(standby.port());
+    WebServiceClient client(Wide("http://" + down + ":" + std::to_string(standby.port()) + kPath),
                             u"urn:wsORDO");
     EXPECT_EQ(client.Call(u"GetXml", {}), u"from standby");
 
     // The endpoint is up now; the client still goes to the standby server first.
     ScriptedServer endpoint(Answer(HttpResponse(SoapResponse("GetXml", "from endpoint"))),
-                            {"127.0.0.2", standby.port()});
+                            {down, standby.port()});
     EXPECT_EQ(client.Call(u"GetXml", {}), u"from standby");
     EXPECT_EQ(endpoint.ConnectionCount(), 0u);
     ASSERT_TRUE(standby.WaitForRequests(2, kWaitLimit));

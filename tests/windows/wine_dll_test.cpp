@@ -58,11 +58,13 @@ TEST_F(WineDllTest, SecondLoadOfALoadedDllKeepsItUsable) {
     EXPECT_TRUE(buffer.Holds("12"));
 }
 
-// The endpoint is an address nobody listens on; the standby entry is the server itself, on the
-// endpoint's port. The variable is read into 1024 UTF-16 units with the terminator.
+// The endpoint is an address nobody listens on at the server's port; the standby entry is the
+// server itself, on the endpoint's port. The variable is read into 1024 UTF-16 units with the
+// terminator.
 TEST_F(WineDllTest, StandbyServersComeFromTheEnvironmentWithinItsBuffer) {
     ScriptedServer server(Answer(Reply("<doc/>")));
-    const std::string endpoint = "127.0.0.2:" + std::to_string(server.port());
+    const std::string endpoint =
+        AddressClosedOn(server.port()) + ":" + std::to_string(server.port());
     const std::string entry = "http://127.0.0.1";
     const std::string fits = std::string(1023 - entry.size(), ';') + entry;
     const std::string tooLong = ";" + fits;
