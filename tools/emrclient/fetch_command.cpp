@@ -75,7 +75,8 @@ std::vector<std::string> ExportArguments(const FetchCommand& command, const Pars
     for (const Argument& argument : command.arguments) {
         std::string value = argument.required ? parsed.Required(argument.option)
                                               : parsed.Value(argument.option).value_or("");
-        values.push_back(terminal.ToLibrary(value, std::string("option ") + argument.option));
+        values.push_back(
+            terminal.ArgumentToLibrary(value, std::string("option ") + argument.option));
     }
     return values;
 }
@@ -125,7 +126,7 @@ CliError Failure(const FetchCommand& command, const GuardedBuffer& buffer,
     if (!text || text->empty()) {
         return CliError(kExitFailure, "request failed (the library gave no failure text)");
     }
-    return CliError(kExitFailure, "request failed: " + terminal.FromLibrary(*text));
+    return CliError(kExitFailure, "request failed: " + terminal.Message(*text));
 }
 
 }  // namespace
@@ -149,7 +150,7 @@ int RunFetchCommand(const std::string& name, CommonOptions common,
     const std::size_t capacity =
         ParseBufferSize(parsed.Value("--buffer-size").value_or(kDefaultBufferSize));
     const std::string libraryPath = ResolveLibraryPath(common.library);
-    TerminalText terminal(common.utf8);
+    TerminalText terminal(common.utf8, common.raw);
     const std::vector<std::string> values = ExportArguments(command, parsed, terminal);
 
     LoadedLibrary library(libraryPath);
@@ -170,7 +171,7 @@ int RunFetchCommand(const std::string& name, CommonOptions common,
                                               " left no terminator in the buffer");
     }
     auto out = parsed.Value("--out");
-    WriteOutput(out, out ? std::string(*document) : terminal.FromLibrary(*document));
+    WriteOutput(out, out ? std::string(*document) : terminal.Output(*document));
     return kExitOk;
 }
 

@@ -38,6 +38,7 @@ ParsedOptions ParseOptions(const std::vector<std::string>& args,
 struct CommonOptions {
     std::optional<std::string> library;
     bool utf8 = false;
+    bool raw = false;
     bool help = false;
 };
 

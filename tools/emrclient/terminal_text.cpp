@@ -1,19 +1,56 @@
 #include "terminal_text.h"
 
+#include <unistd.h>
+
+#include "exit_status.h"
+#include "locale_text.h"
+
 namespace emrclient::cli {
 
-TerminalText::TerminalText(bool utf8) {
-    if (utf8) {
-        codePage_ = CodePage::FromEnvironment();
+TerminalText::TerminalText(bool utf8, bool raw)
+    : codePage_(CodePage::FromEnvironment()),
+      utf8_(utf8),
+      readerCharset_(utf8 ? "UTF-8" : LocaleCharset()),
+      convertArguments_(utf8 || (!raw && IsUtf8Charset(readerCharset_))),
+      convertOutput_(utf8 || (!raw && isatty(STDOUT_FILENO) == 1)) {
+    if (utf8 && raw) {
+        throw UsageError("--utf8 and --raw exclude each other");
     }
 }
 
-std::string TerminalText::ToLibrary(const std::string& text, const std::string& what) const {
-    return codePage_ ? codePage_->FromUtf8(text, what) : text;
+std::string TerminalText::ArgumentToLibrary(const std::string& text,
+                                            const std::string& what) const {
+    if (!convertArguments_) {
+        return text;
+    }
+    if (utf8_) {
+        return codePage_.FromUtf8(text, what);
+    }
+    // An unknown code page fails here, so the hint below is only given for the argument.
+    codePage_.FromUtf8("", what);
+    try {
+        return codePage_.FromUtf8(text, what);
+    } catch (const CliError& error) {
+        throw CliError(error.status(),
+                       std::string(error.what()) + "; --raw passes the argument as typed");
+    }
 }
 
-std::string TerminalText::FromLibrary(std::string_view bytes) const {
-    return codePage_ ? codePage_->ToUtf8(bytes) : std::string(bytes);
+std::string TerminalText::DocumentToLibrary(const std::string& text) const {
+    return utf8_ ? codePage_.FromUtf8(text, "the document") : text;
+}
+
+std::string TerminalText::Message(std::string_view bytes) const {
+    return ToReader(bytes);
+}
+
+std::string TerminalText::Output(std::string_view bytes) const {
+    return convertOutput_ ? ToReader(bytes) : std::string(bytes);
+}
+
+std::string TerminalText::ToReader(std::string_view bytes) const {
+    std::string utf8 = codePage_.ToUtf8(bytes);
+    return IsUtf8Charset(readerCharset_) ? utf8 : Utf8ToCharset(utf8, readerCharset_);
 }
 
 }  // namespace emrclient::cli

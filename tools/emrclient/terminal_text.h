@@ -1,8 +1,11 @@
-// What --utf8 changes: texts from the user go to the library in its code page, texts from
-// the library come back as UTF-8. Without --utf8 both pass as bytes, unchanged.
+// Which texts are converted between the user's charset and the library's code page:
+//   arguments   --utf8: from UTF-8; in a UTF-8 locale likewise, unless --raw; else as typed
+//   FILE        --utf8: from UTF-8; else as it is (documents are data)
+//   failure     always into the user's charset: UTF-8 with --utf8, else the locale's
+//   output      --utf8: into UTF-8; on a terminal into the locale's charset; --raw, a pipe
+//               or a file: the library's bytes
 #pragma once
 
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -12,14 +15,26 @@ namespace emrclient::cli {
 
 class TerminalText {
   public:
-    explicit TerminalText(bool utf8);
+    // Throws a usage error when both are given.
+    TerminalText(bool utf8, bool raw);
 
-    // `what` names the text in a conversion error ("the xid", "option --server").
-    std::string ToLibrary(const std::string& text, const std::string& what) const;
-    std::string FromLibrary(std::string_view bytes) const;
+    // `what` names the argument in a conversion error ("the xid", "option --server").
+    std::string ArgumentToLibrary(const std::string& text, const std::string& what) const;
+    std::string DocumentToLibrary(const std::string& text) const;
+    // A failure text of the library, for standard error.
+    std::string Message(std::string_view bytes) const;
+    // A document or value of the library, for standard output.
+    std::string Output(std::string_view bytes) const;
 
   private:
-    std::optional<CodePage> codePage_;
+    std::string ToReader(std::string_view bytes) const;
+
+    CodePage codePage_;
+    bool utf8_;
+    // The charset the user reads: UTF-8 with --utf8, else the locale's.
+    std::string readerCharset_;
+    bool convertArguments_;
+    bool convertOutput_;
 };
 
 }  // namespace emrclient::cli

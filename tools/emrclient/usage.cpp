@@ -30,14 +30,26 @@ Fetch options (record, xml, template):
 Common options:
   --library PATH  the library to load; default $EMRCLIENT_LIBRARY, else the one installed
                   beside this program (../lib/libemrclient.so.0, then ./libemrclient.so)
-  --utf8          for a UTF-8 terminal: arguments and FILE are converted from UTF-8 to the
-                  library's code page, output and failure texts from it to UTF-8
-                  (a --out file keeps the library's bytes)
+  --utf8          arguments and FILE are converted from UTF-8 to the library's code page,
+                  output and failure texts from it to UTF-8, whatever the locale and output
+  --raw           arguments and output as bytes, unchanged, also on a terminal
   -h, --help      show this text
 
-Texts cross the library in its ANSI code page: SOAPCLIENT_ANSI_CODEPAGE, a Windows code
-page number (936, 1252, 65001 for UTF-8) or a charset name; default 936 (GBK). Without
---utf8 arguments go in and results come out as those bytes, unchanged.
+Texts cross the library in its code page (SOAPCLIENT_ANSI_CODEPAGE). Failure texts are shown
+in the charset of the locale (LC_ALL, LC_CTYPE, LANG); what does not convert shows as U+FFFD,
+or as ? in a charset without it (the C locale is ASCII). In a UTF-8 locale arguments are
+converted to the library's code page (unless --raw); FILE is read as it is.
+Output: on a terminal converted to the locale's charset; to a pipe or file (and --out) the
+library's bytes, byte for byte; --utf8 converts it to UTF-8 anyway, --raw never converts.
+
+Settings (environment):
+  SOAPCLIENT_ANSI_CODEPAGE    the library's code page: a Windows code page number (936,
+                              1252, 65001 for UTF-8) or a charset name; default 936 (GBK)
+  SOAPCLIENT_STANDBY_SERVER   ;-separated standby hosts, tried when the server is unreachable
+  SOAPCLIENT_CONNECT_TIMEOUT  seconds per connection attempt (default 30)
+  SOAPCLIENT_RECEIVE_TIMEOUT  seconds one read of a reply may wait (default: no limit)
+  SOAPCLIENT_LOG              a call log (no patient data) to this file, "-" for standard
+                              error; off when unset
 
 Exit status:
     0  success
@@ -51,7 +63,8 @@ Exit status:
     6  library fault: it wrote past the bytes it guarantees to write (xid), left no
        terminator, or wrote the buffer although it reported no result
     7  overflow: the fetch result did not fit the buffer; raise --buffer-size
-    8  code-page conversion failed (--utf8), or unknown code page
+    8  code-page conversion failed: an argument (or with --utf8 FILE) that is not UTF-8 or
+       holds a character the library's code page lacks; or unknown code page
     9  the export returned a code it does not document
   101  xid: the document is empty (after removing spaces and <SUP>/<SUB> tags)
   102  xid: the xid is empty (after removing spaces)

@@ -100,9 +100,9 @@ int RunXidCommand(CommonOptions common, const std::vector<std::string>& args) {
     const std::string path = positionals.size() == 2 ? positionals[1] : "-";
     const std::string libraryPath = ResolveLibraryPath(common.library);
 
-    TerminalText terminal(common.utf8);
-    const std::string xid = terminal.ToLibrary(positionals[0], "the xid");
-    const std::string document = terminal.ToLibrary(ReadInput(path), "the document");
+    TerminalText terminal(common.utf8, common.raw);
+    const std::string xid = terminal.ArgumentToLibrary(positionals[0], "the xid");
+    const std::string document = terminal.DocumentToLibrary(ReadInput(path));
 
     LoadedLibrary library(libraryPath);
     const std::string exportName = dom ? "GetXidData2" : "GetXidData";
@@ -117,7 +117,7 @@ int RunXidCommand(CommonOptions common, const std::vector<std::string>& args) {
     if (!value) {
         throw Fault(exportName, "left no terminator in the buffer");
     }
-    WriteOutput(std::nullopt, terminal.FromLibrary(*value) + "\n");
+    WriteOutput(std::nullopt, terminal.Output(*value) + "\n");
     return kExitOk;
 }
 
