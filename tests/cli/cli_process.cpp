@@ -1,9 +1,11 @@
 #include "cli_process.h"
 
 #include <poll.h>
+#include <pty.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <array>
@@ -12,6 +14,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <stdexcept>
 
@@ -30,6 +33,10 @@ class Fd {
     Fd(const Fd&) = delete;
     Fd& operator=(const Fd&) = delete;
     int get() const { return fd_; }
+    void Reset(int fd) {
+        Close();
+        fd_ = fd;
+    }
     void Close() {
         if (fd_ >= 0) {
             close(fd_);
@@ -56,8 +63,22 @@ struct Pipe {
     Fd write;
 };
 
+bool StartsWith(const std::string& text, const char* prefix) {
+    return text.rfind(prefix, 0) == 0;
+}
+
 bool Steers(const std::string& entry) {
-    return entry.rfind("EMRCLIENT_LIBRARY=", 0) == 0 || entry.rfind("SOAPCLIENT_", 0) == 0;
+    return StartsWith(entry, "EMRCLIENT_LIBRARY=") || StartsWith(entry, "SOAPCLIENT_") ||
+           StartsWith(entry, "LANG=") || StartsWith(entry, "LANGUAGE=") || StartsWith(entry, "LC_");
+}
+
+bool NamesLocale(const Environment& environment) {
+    for (const auto& entry : environment) {
+        if (Steers(entry.first + "=") && StartsWith(entry.first, "L")) {
+            return true;
+        }
+    }
+    return false;
 }
 
 std::vector<std::string> ChildEnvironment(const Environment& extra) {
@@ -66,6 +87,9 @@ std::vector<std::string> ChildEnvironment(const Environment& extra) {
         if (!Steers(*entry)) {
             entries.emplace_back(*entry);
         }
+    }
+    if (!NamesLocale(extra)) {
+        entries.emplace_back("LC_ALL=C");
     }
     for (const auto& [name, value] : extra) {
         entries.push_back(name + "=" + value);
@@ -82,16 +106,29 @@ std::vector<char*> Pointers(std::vector<std::string>& strings) {
     return pointers;
 }
 
+// The child's end of each stream, and the parent's ends, which the child closes.
+struct ChildStreams {
+    int in;
+    int out;
+    int err;
+    std::vector<int> parentEnds;
+};
+
 pid_t Spawn(const std::string& program, std::vector<std::string> argv, std::vector<std::string> env,
-            Pipe& in, Pipe& out, Pipe& err) {
+            const ChildStreams& streams) {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, in.read.get(), STDIN_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, out.write.get(), STDOUT_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, err.write.get(), STDERR_FILENO);
-    for (int fd : {in.read.get(), in.write.get(), out.read.get(), out.write.get(), err.read.get(),
-                   err.write.get()}) {
-        posix_spawn_file_actions_addclose(&actions, fd);
+    posix_spawn_file_actions_adddup2(&actions, streams.in, STDIN_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, streams.out, STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, streams.err, STDERR_FILENO);
+    // dup2 leaves the originals open in the child; each is closed once (one terminal may be
+    // both outputs) unless it is 0, 1 or 2.
+    std::set<int> closes(streams.parentEnds.begin(), streams.parentEnds.end());
+    closes.insert({streams.in, streams.out, streams.err});
+    for (int fd : closes) {
+        if (fd > STDERR_FILENO) {
+            posix_spawn_file_actions_addclose(&actions, fd);
+        }
     }
     pid_t pid = -1;
     int error = posix_spawn(&pid, program.c_str(), &actions, nullptr, Pointers(argv).data(),
@@ -138,24 +175,89 @@ void Exchange(const std::string& input, Fd& in, Fd& out, Fd& err, CliResult& res
 
 }  // namespace
 
-CliResult RunCli(const std::vector<std::string>& args, const std::string& input,
-                 const Environment& environment, const std::string& program) {
-    static const bool sigpipeIgnored = signal(SIGPIPE, SIG_IGN) != SIG_ERR;
-    (void)sigpipeIgnored;
-    Pipe in, out, err;
+namespace {
+
+std::vector<std::string> Argv(const std::string& program, const std::vector<std::string>& args) {
     std::vector<std::string> argv{program};
     argv.insert(argv.end(), args.begin(), args.end());
-    pid_t pid = Spawn(program, argv, ChildEnvironment(environment), in, out, err);
+    return argv;
+}
+
+int Wait(pid_t pid) {
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+void IgnoreSigpipe() {
+    static const bool ignored = signal(SIGPIPE, SIG_IGN) != SIG_ERR;
+    (void)ignored;
+}
+
+// A pseudo-terminal whose slave passes bytes as they are: no "\r" added, no echo.
+struct RawTerminal {
+    RawTerminal() {
+        int masterFd = -1;
+        int slaveFd = -1;
+        if (openpty(&masterFd, &slaveFd, nullptr, nullptr, nullptr) != 0) {
+            throw std::runtime_error(std::string("openpty: ") + std::strerror(errno));
+        }
+        master.Reset(masterFd);
+        slave.Reset(slaveFd);
+        termios mode{};
+        if (tcgetattr(slave.get(), &mode) != 0) {
+            throw std::runtime_error(std::string("tcgetattr: ") + std::strerror(errno));
+        }
+        cfmakeraw(&mode);
+        if (tcsetattr(slave.get(), TCSANOW, &mode) != 0) {
+            throw std::runtime_error(std::string("tcsetattr: ") + std::strerror(errno));
+        }
+    }
+    Fd master;
+    Fd slave;
+};
+
+}  // namespace
+
+CliResult RunCli(const std::vector<std::string>& args, const std::string& input,
+                 const Environment& environment, const std::string& program) {
+    IgnoreSigpipe();
+    Pipe in, out, err;
+    pid_t pid = Spawn(program, Argv(program, args), ChildEnvironment(environment),
+                      {in.read.get(),
+                       out.write.get(),
+                       err.write.get(),
+                       {in.write.get(), out.read.get(), err.read.get()}});
     in.read.Close();
     out.write.Close();
     err.write.Close();
 
     CliResult result;
     Exchange(input, in.write, out.read, err.read, result);
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    result.status = Wait(pid);
+    return result;
+}
+
+// The master reads what the program wrote until every slave descriptor is closed, which
+// Linux reports as EIO.
+CliResult RunCliOnTerminal(const std::vector<std::string>& args, const std::string& input,
+                           const Environment& environment, const std::string& program) {
+    IgnoreSigpipe();
+    Pipe in;
+    RawTerminal terminal;
+    pid_t pid = Spawn(program, Argv(program, args), ChildEnvironment(environment),
+                      {in.read.get(),
+                       terminal.slave.get(),
+                       terminal.slave.get(),
+                       {in.write.get(), terminal.master.get()}});
+    in.read.Close();
+    terminal.slave.Close();
+
+    CliResult result;
+    Fd noErr;
+    Exchange(input, in.write, terminal.master, noErr, result);
+    result.status = Wait(pid);
     return result;
 }
 

@@ -27,12 +27,20 @@ struct CliResult {
 };
 
 // Variables to set in the program's environment. The variables that steer the program and
-// the library (EMRCLIENT_LIBRARY, SOAPCLIENT_*) are removed from the inherited environment
-// first, so only these count.
+// the library (EMRCLIENT_LIBRARY, SOAPCLIENT_*) and the locale's (LANG, LANGUAGE, LC_*) are
+// removed from the inherited environment first, so only these count; LC_ALL=C is set unless
+// these name the locale.
 using Environment = std::map<std::string, std::string>;
 
+// Standard output and standard error are pipes.
 CliResult RunCli(const std::vector<std::string>& args, const std::string& input = "",
                  const Environment& environment = {}, const std::string& program = CliPath());
+
+// Standard output and standard error are one pseudo-terminal in raw mode (so "\n" stays
+// "\n"), as in a terminal window; `out` holds everything shown on it, `err` stays empty.
+CliResult RunCliOnTerminal(const std::vector<std::string>& args, const std::string& input = "",
+                           const Environment& environment = {},
+                           const std::string& program = CliPath());
 
 // A file in the test's temporary directory, removed at the end of the scope.
 class TempFile {

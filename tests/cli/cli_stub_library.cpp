@@ -13,6 +13,9 @@ namespace {
 // "链接WebService服务器错误." is the text of a real failure; a shorter one does here.
 constexpr const char* kGbkFailure = "\xC1\xAC\xBD\xD3\xCA\xA7\xB0\xDC";  // 连接失败
 constexpr const char* kGbkDocument = "\xCC\xE5\xCE\xC2\xB5\xA5";         // 体温单
+// 0x81 starts a two-byte character of code page 936, which "." cannot end.
+constexpr const char* kBadGbkFailure = "\xC1\xAC\xBD\xD3\x81.";  // 连接, 0x81, "."
+constexpr const char* kBadGbkDocument = "\xCC\xE5\x81.";         // 体, 0x81, "."
 
 void Fill(char* buffer, std::size_t count, char byte) {
     for (std::size_t i = 0; i < count; ++i) {
@@ -42,6 +45,12 @@ int32_t Fetch(const char* server, const std::string& joined, bool failureText, c
     const std::string mode = server;
     if (mode == "fail") {
         return failureText ? Copy(kGbkFailure, buffer, 0) : 0;
+    }
+    if (mode == "fail-bad") {
+        return failureText ? Copy(kBadGbkFailure, buffer, 0) : 0;
+    }
+    if (mode == "bad") {
+        return Copy(kBadGbkDocument, buffer, 1);
     }
     if (mode == "fail-empty") {
         return Copy("", buffer, 0);

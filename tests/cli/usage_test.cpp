@@ -18,7 +18,9 @@ TEST(Help, ShowsCommandsAndExitStatuses) {
         EXPECT_EQ(result.out.rfind("Usage: emrclient", 0), 0);
         for (const char* text :
              {"xid [--dom] XID [FILE]", "record --server HOST[:PORT]", "--buffer-size BYTES",
-              "--utf8", "101  xid: the document is empty", "7  overflow",
+              "--utf8", "--raw", "SOAPCLIENT_ANSI_CODEPAGE", "SOAPCLIENT_STANDBY_SERVER",
+              "SOAPCLIENT_CONNECT_TIMEOUT", "SOAPCLIENT_RECEIVE_TIMEOUT", "SOAPCLIENT_LOG",
+              "101  xid: the document is empty", "7  overflow",
               "105  xid: the element with the xid has no content"}) {
             EXPECT_NE(result.out.find(text), std::string::npos) << text;
         }
@@ -64,6 +66,8 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"UnknownLeadingOption", {"--bogus", "xid", "5"}, "unknown option --bogus"},
         UsageCase{"LibraryWithoutValue", {"--library"}, "option --library needs a value"},
         UsageCase{"LibraryEmpty", {"--library=", "xid", "5"}, "option --library needs a value"},
+        UsageCase{
+            "Utf8AndRaw", {"--utf8", "xid", "--raw", "5"}, "--utf8 and --raw exclude each other"},
         UsageCase{"FlagWithValue", {"xid", "--dom=yes", "5"}, "option --dom takes no value"},
         UsageCase{"MissingRequired", kRecordWithoutType, "missing option --type"},
         UsageCase{"GivenTwice", With(kRecordWithoutType, {"--type", "1", "--type", "2"}),
