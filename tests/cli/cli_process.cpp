@@ -67,14 +67,18 @@ bool StartsWith(const std::string& text, const char* prefix) {
     return text.rfind(prefix, 0) == 0;
 }
 
+bool IsLocaleVariable(const std::string& entry) {
+    return StartsWith(entry, "LANG=") || StartsWith(entry, "LANGUAGE=") || StartsWith(entry, "LC_");
+}
+
 bool Steers(const std::string& entry) {
     return StartsWith(entry, "EMRCLIENT_LIBRARY=") || StartsWith(entry, "SOAPCLIENT_") ||
-           StartsWith(entry, "LANG=") || StartsWith(entry, "LANGUAGE=") || StartsWith(entry, "LC_");
+           IsLocaleVariable(entry);
 }
 
 bool NamesLocale(const Environment& environment) {
     for (const auto& entry : environment) {
-        if (Steers(entry.first + "=") && StartsWith(entry.first, "L")) {
+        if (IsLocaleVariable(entry.first + "=")) {
             return true;
         }
     }
