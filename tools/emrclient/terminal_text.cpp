@@ -1,10 +1,15 @@
 #include "terminal_text.h"
 
+#include <utility>
+
 namespace emrclient::cli {
 
+// The setting is checked with or without --utf8: the library would otherwise work on in its
+// default code page while the user meant another.
 TerminalText::TerminalText(bool utf8) {
+    CodePage codePage = CodePage::FromEnvironment();
     if (utf8) {
-        codePage_ = CodePage::FromEnvironment();
+        codePage_ = std::move(codePage);
     }
 }
 

@@ -12,6 +12,8 @@ namespace emrclient::cli {
 
 class TerminalText {
   public:
+    // Throws a CliError (conversion) when SOAPCLIENT_ANSI_CODEPAGE names no code page, with
+    // or without utf8.
     explicit TerminalText(bool utf8);
 
     // `what` names the text in a conversion error ("the xid", "option --server").
