@@ -35,7 +35,7 @@ class StreamSource final : public ByteSource {
 };
 
 // The opt-in bound on each read; none when the setting is unset.
-std::optional<ACE_Time_Value> ReceiveTimeout() {
+std::optional<ACE_Time_Value> ReceiveWait() {
     std::optional<std::chrono::milliseconds> timeout = platform::ReceiveTimeout();
     if (!timeout) {
         return std::nullopt;
@@ -82,7 +82,7 @@ bool Connection::SendAll(const RequestBuffers& buffers) {
 }
 
 std::string Connection::ReceiveReply() {
-    std::optional<ACE_Time_Value> timeout = ReceiveTimeout();
+    std::optional<ACE_Time_Value> timeout = ReceiveWait();
     StreamSource source(stream_, timeout ? &*timeout : nullptr);
     return emrclient::ReceiveReply(source);
 }
