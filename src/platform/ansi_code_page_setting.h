@@ -9,6 +9,10 @@
 //   SOAPCLIENT_ANSI_CODEPAGE=936      -> "windows-936"
 //   SOAPCLIENT_ANSI_CODEPAGE=65001    -> "UTF-8"
 //   SOAPCLIENT_ANSI_CODEPAGE=EUC-KR   -> "EUC-KR"
+//
+// A value that names no converter ICU has does not stand: the library warns once and uses
+// kDefaultAnsiCodePage, the command-line host stops with an error. Both show the value with
+// QuotedSettingValue.
 #pragma once
 
 #include <string>
@@ -35,6 +39,30 @@ inline std::string ConverterNameFor(const std::string& setting) {
         return "UTF-8";
     }
     return "windows-" + setting;
+}
+
+// A setting's value for a message, between double quotes: printable ASCII as it is, `"` and
+// `\` with a backslash before them, every other byte as \xHH, so a control byte or a byte of
+// another code page cannot garble the terminal or hide what the value holds.
+//   nonesuch -> "nonesuch"      9 3 6 -> "9 3 6"      a<TAB>b -> "a\x09b"
+inline std::string QuotedSettingValue(const std::string& value) {
+    static const char kHexDigits[] = "0123456789abcdef";
+    std::string quoted = "\"";
+    for (char c : value) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte == '"' || byte == '\\') {
+            quoted += '\\';
+            quoted += c;
+        } else if (byte >= 0x20 && byte < 0x7F) {
+            quoted += c;
+        } else {
+            quoted += "\\x";
+            quoted += kHexDigits[byte >> 4];
+            quoted += kHexDigits[byte & 0xF];
+        }
+    }
+    quoted += '"';
+    return quoted;
 }
 
 }  // namespace emrclient::settings

@@ -20,7 +20,9 @@ struct CodePage {
 #endif
 };
 
-// The system ANSI code page.
+// The system ANSI code page. Linux reads settings::kAnsiCodePageVariable once, at the first
+// call; a value that names no code page ICU has gives settings::kDefaultAnsiCodePage, and one
+// line on standard error says so.
 const CodePage& SystemAnsiCodePage();
 
 // A lookup of the calling thread's code page; runs on every call.

@@ -1,5 +1,6 @@
 #include "platform/environment_settings.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdlib>
@@ -51,8 +52,18 @@ std::optional<WideString> StandbyServerSetting() {
                                    settings::kStandbyServerBufferUnits, SystemAnsiCodePage());
 }
 
-std::optional<double> ReceiveTimeoutSeconds() {
-    std::optional<std::string> value = NarrowSetting(settings::kReceiveTimeoutVariable);
+std::chrono::milliseconds TimeoutFromSeconds(double seconds) {
+    // Compared before the product is rounded: a larger one has no long long to round to.
+    const double milliseconds = seconds * 1000;
+    if (!(milliseconds < static_cast<double>(settings::kLongestTimeout.count()))) {
+        return settings::kLongestTimeout;
+    }
+    return std::max(std::chrono::milliseconds(std::llround(milliseconds)),
+                    settings::kShortestTimeout);
+}
+
+std::optional<std::chrono::milliseconds> TimeoutSetting(const char* variable) {
+    std::optional<std::string> value = NarrowSetting(variable);
     if (!value) {
         return std::nullopt;
     }
@@ -61,7 +72,11 @@ std::optional<double> ReceiveTimeoutSeconds() {
     if (*end != '\0' || !std::isfinite(seconds) || seconds <= 0) {
         return std::nullopt;
     }
-    return seconds;
+    return TimeoutFromSeconds(seconds);
+}
+
+std::optional<std::chrono::milliseconds> ReceiveTimeout() {
+    return TimeoutSetting(settings::kReceiveTimeoutVariable);
 }
 
 }  // namespace emrclient::platform

@@ -3,6 +3,7 @@
 // defaults are in platform/settings.h.
 #pragma once
 
+#include <chrono>
 #include <optional>
 #include <string>
 
@@ -18,8 +19,16 @@ std::string AnsiCodePageSetting();
 // unset, empty, or does not fit kStandbyServerBufferUnits with its terminator.
 std::optional<WideString> StandbyServerSetting();
 
-// kReceiveTimeoutVariable in seconds; nothing when it is unset, 0, or not a positive finite
-// number as strtod reads it, to its last character.
-std::optional<double> ReceiveTimeoutSeconds();
+// A time-out of seconds as the platform waits it: the nearest whole millisecond, within
+// settings::kShortestTimeout and settings::kLongestTimeout. For a positive number.
+std::chrono::milliseconds TimeoutFromSeconds(double seconds);
+
+// A time-out setting: a positive finite number of seconds as strtod reads it, to its last
+// character, through TimeoutFromSeconds; nothing when the variable is unset, 0, or no such
+// number.
+std::optional<std::chrono::milliseconds> TimeoutSetting(const char* variable);
+
+// kReceiveTimeoutVariable through TimeoutSetting.
+std::optional<std::chrono::milliseconds> ReceiveTimeout();
 
 }  // namespace emrclient::platform

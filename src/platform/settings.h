@@ -22,6 +22,14 @@ inline constexpr std::size_t kStandbyServerBufferUnits = 1024;
 
 // Environment, opt-in: seconds a single read of a reply may wait. Unset or 0: no limit.
 inline constexpr const char* kReceiveTimeoutVariable = "SOAPCLIENT_RECEIVE_TIMEOUT";
+// A time-out setting becomes whole milliseconds, the unit poll(2) waits in: the nearest one,
+// but never less than kShortestTimeout, since a wait of zero would fail every read at once.
+// poll takes at most INT_MAX milliseconds (24.8 days) and ACE hands it the count cut to an
+// int, so a longer setting used to wrap around to no wait or to waiting for ever; it gets
+// kLongestTimeout instead, the longest wait there is (the administrator asked for a very
+// long one). Windows' select takes this much as well, so the rule is the same there.
+inline constexpr std::chrono::milliseconds kShortestTimeout{1};
+inline constexpr std::chrono::milliseconds kLongestTimeout{INT32_MAX};
 
 // The port of an endpoint URL that names none, and of a protocol object before SetServer.
 inline constexpr std::int32_t kDefaultPort = 80;

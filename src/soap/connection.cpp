@@ -35,17 +35,21 @@ class StreamSource final : public ByteSource {
 };
 
 // The opt-in bound on each read; none when the setting is unset.
-std::optional<ACE_Time_Value> ReceiveTimeout() {
-    std::optional<double> seconds = platform::ReceiveTimeoutSeconds();
-    if (!seconds) {
+std::optional<ACE_Time_Value> ReceiveWait() {
+    std::optional<std::chrono::milliseconds> timeout = platform::ReceiveTimeout();
+    if (!timeout) {
         return std::nullopt;
     }
-    ACE_Time_Value timeout;
-    timeout.set(*seconds);
-    return timeout;
+    return AceTimeout(*timeout);
 }
 
 }  // namespace
+
+ACE_Time_Value AceTimeout(std::chrono::milliseconds timeout) {
+    const auto count = static_cast<long long>(timeout.count());
+    return ACE_Time_Value(static_cast<time_t>(count / 1000),
+                          static_cast<suseconds_t>(count % 1000 * 1000));
+}
 
 bool Connection::Open(const SoapProtocol& protocol) {
     if (protocol.port() < 0 || protocol.port() > 65535) {
@@ -78,7 +82,7 @@ bool Connection::SendAll(const RequestBuffers& buffers) {
 }
 
 std::string Connection::ReceiveReply() {
-    std::optional<ACE_Time_Value> timeout = ReceiveTimeout();
+    std::optional<ACE_Time_Value> timeout = ReceiveWait();
     StreamSource source(stream_, timeout ? &*timeout : nullptr);
     return emrclient::ReceiveReply(source);
 }

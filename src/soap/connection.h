@@ -4,6 +4,7 @@
 #include <ace/SOCK_Stream.h>
 #include <ace/Time_Value.h>
 
+#include <chrono>
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -12,6 +13,11 @@
 #include "soap/soap_protocol.h"
 
 namespace emrclient {
+
+// The wait ACE is given for a time-out as the platform layer gives it
+// (platform::TimeoutFromSeconds): ACE passes poll(2) its whole milliseconds as an int, and
+// Windows' select its seconds as a long; settings::kLongestTimeout fits both.
+ACE_Time_Value AceTimeout(std::chrono::milliseconds timeout);
 
 // Closed on every way out. Not copyable: it owns its socket.
 class Connection {

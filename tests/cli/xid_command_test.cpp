@@ -154,7 +154,7 @@ INSTANTIATE_TEST_SUITE_P(
                 {{"SOAPCLIENT_ANSI_CODEPAGE", "no-such-charset"}},
                 8,
                 "",
-                "unknown code page no-such-charset"}),
+                "SOAPCLIENT_ANSI_CODEPAGE \"no-such-charset\" names no code page\n"}),
     CaseName());
 
 TEST(XidCommandFile, MissingFileIsReportedWithItsName) {

@@ -37,7 +37,9 @@ TEST(ExportThreads, AllFiveExportsAtOnce) {
                          buffer.Text().find("<sub_root xid=\"root\">") != std::string::npos;
                     break;
                 case 2:
-                    ok = library.InitParser3()(address.c_str(), "", "R1", "1", buffer.data()) == 1;
+                    ok =
+                        library.InitParser3()(address.c_str(), "", "R1", "1", buffer.data()) == 1 &&
+                        buffer.Holds("<root><intime>d</intime><v>7</v></root>");
                     break;
                 case 3:
                     ok = library.GetXidData()("<t xid=\"5\">12</t>", "5", buffer.data()) == 1 &&

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <optional>
 #include <string>
 
@@ -14,32 +15,71 @@ namespace {
 
 using testing::ScopedEnvironment;
 
+using std::chrono::milliseconds;
+
 struct TimeoutCase {
     const char* value;
-    std::optional<double> seconds;
+    std::optional<milliseconds> timeout;
 };
 
 class ReceiveTimeoutSetting : public ::testing::TestWithParam<TimeoutCase> {};
 
 TEST_P(ReceiveTimeoutSetting, ReadsAPositiveFiniteNumberToItsLastCharacter) {
     ScopedEnvironment variable(settings::kReceiveTimeoutVariable, GetParam().value);
-    EXPECT_EQ(ReceiveTimeoutSeconds(), GetParam().seconds) << "value \"" << GetParam().value << '"';
+    EXPECT_EQ(ReceiveTimeout(), GetParam().timeout) << "value \"" << GetParam().value << '"';
 }
+
+// The longest wait the platform takes, 2147483.647 seconds; beyond it a setting once wrapped
+// around, to waiting for ever from 2147483.648 and to no wait at all at 4294967.296.
+constexpr milliseconds kLongest{2147483647};
 
 INSTANTIATE_TEST_SUITE_P(
     Values, ReceiveTimeoutSetting,
-    ::testing::Values(TimeoutCase{"", std::nullopt}, TimeoutCase{"5", 5.0},
-                      TimeoutCase{"0.25", 0.25}, TimeoutCase{"1e1", 10.0},
-                      TimeoutCase{"0", std::nullopt}, TimeoutCase{"-3", std::nullopt},
-                      TimeoutCase{"5s", std::nullopt}, TimeoutCase{"5 ", std::nullopt},
-                      TimeoutCase{"inf", std::nullopt}, TimeoutCase{"nan", std::nullopt},
-                      TimeoutCase{"fast", std::nullopt}));
+    ::testing::Values(TimeoutCase{"", std::nullopt}, TimeoutCase{"5", milliseconds(5000)},
+                      TimeoutCase{"0.25", milliseconds(250)}, TimeoutCase{"0.3", milliseconds(300)},
+                      TimeoutCase{"1e1", milliseconds(10000)}, TimeoutCase{"0", std::nullopt},
+                      TimeoutCase{"-3", std::nullopt}, TimeoutCase{"5s", std::nullopt},
+                      TimeoutCase{"5 ", std::nullopt}, TimeoutCase{"inf", std::nullopt},
+                      TimeoutCase{"nan", std::nullopt}, TimeoutCase{"fast", std::nullopt},
+                      TimeoutCase{"2147483.647", kLongest}, TimeoutCase{"2147483.648", kLongest},
+                      TimeoutCase{"4294967.296", kLongest}, TimeoutCase{"1e300", kLongest},
+                      TimeoutCase{"1e-9", milliseconds(1)}));
 
 TEST(ReceiveTimeoutSetting, UnsetMeansNone) {
     ScopedEnvironment variable(settings::kReceiveTimeoutVariable, "7");
     ::unsetenv(settings::kReceiveTimeoutVariable);
-    EXPECT_EQ(ReceiveTimeoutSeconds(), std::nullopt);
+    EXPECT_EQ(ReceiveTimeout(), std::nullopt);
 }
+
+// Every time-out setting is read by TimeoutSetting, whatever its variable.
+TEST(TimeoutSetting, ReadsTheVariableItIsGiven) {
+    ScopedEnvironment variable("EMRCLIENT_TEST_TIMEOUT", "1.5");
+    EXPECT_EQ(TimeoutSetting("EMRCLIENT_TEST_TIMEOUT"), milliseconds(1500));
+    EXPECT_EQ(TimeoutSetting("EMRCLIENT_TEST_TIMEOUT_UNSET"), std::nullopt);
+}
+
+struct SecondsCase {
+    double seconds;
+    milliseconds timeout;
+};
+
+class TimeoutFromSecondsCase : public ::testing::TestWithParam<SecondsCase> {};
+
+// The nearest whole millisecond, never below one and never beyond the longest wait.
+TEST_P(TimeoutFromSecondsCase, GivesTheNearestMillisecondWithinTheRange) {
+    EXPECT_EQ(TimeoutFromSeconds(GetParam().seconds), GetParam().timeout)
+        << "seconds " << GetParam().seconds;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Boundaries, TimeoutFromSecondsCase,
+    ::testing::Values(SecondsCase{2147483.647, kLongest},
+                      SecondsCase{2147483.646, milliseconds(2147483646)},
+                      SecondsCase{2147483.648, kLongest}, SecondsCase{4294967.295, kLongest},
+                      SecondsCase{4294967.296, kLongest}, SecondsCase{1e300, kLongest},
+                      SecondsCase{1e-9, milliseconds(1)}, SecondsCase{4.9e-324, milliseconds(1)},
+                      SecondsCase{0.0004, milliseconds(1)}, SecondsCase{0.0015, milliseconds(2)},
+                      SecondsCase{0.3, milliseconds(300)}, SecondsCase{1.0, milliseconds(1000)}));
 
 TEST(AnsiCodePageSetting, GivesTheVariablesBytesExactly) {
     // Bytes above 0x7F must come back unchanged: the value names the code page, so it cannot be

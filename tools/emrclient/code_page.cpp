@@ -75,9 +75,21 @@ std::string Encode(UConverter* converter, const std::u16string& text, UErrorCode
 
 }  // namespace
 
+// The library would fall back to its default with a warning; a person at a terminal is better
+// served by a stop that names the value before anything is sent.
 CodePage CodePage::FromEnvironment() {
     const char* value = std::getenv(settings::kAnsiCodePageVariable);
-    return CodePage(value != nullptr && *value != '\0' ? value : settings::kDefaultAnsiCodePage);
+    const std::string setting =
+        value != nullptr && *value != '\0' ? value : settings::kDefaultAnsiCodePage;
+    CodePage codePage(setting);
+    UErrorCode error = U_ZERO_ERROR;
+    Converter converter(ucnv_open(codePage.converterName_.c_str(), &error));
+    if (U_FAILURE(error)) {
+        throw CliError(kExitConversion, std::string(settings::kAnsiCodePageVariable) + ' ' +
+                                            settings::QuotedSettingValue(setting) +
+                                            " names no code page");
+    }
+    return codePage;
 }
 
 // A number always maps to another name; a charset name maps to itself.

@@ -10,7 +10,8 @@ namespace emrclient::cli {
 class CodePage {
   public:
     // The library's setting SOAPCLIENT_ANSI_CODEPAGE: a Windows code page number (ICU's
-    // "windows-N"; 65001 is UTF-8) or a charset name; unset, 936.
+    // "windows-N"; 65001 is UTF-8) or a charset name; unset, 936. Throws a CliError
+    // (conversion) naming the value when it names no code page.
     static CodePage FromEnvironment();
 
     explicit CodePage(const std::string& setting);

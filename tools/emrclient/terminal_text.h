@@ -15,7 +15,9 @@ namespace emrclient::cli {
 
 class TerminalText {
   public:
-    // Throws a usage error when both are given.
+    // Throws a usage error when both are given, and a CliError (conversion) when
+    // SOAPCLIENT_ANSI_CODEPAGE names no code page, with or without utf8: the library would
+    // otherwise work on in its default code page while the user meant another.
     TerminalText(bool utf8, bool raw);
 
     // `what` names the argument in a conversion error ("the xid", "option --server").

@@ -2,8 +2,11 @@
 
 #include <langinfo.h>
 #include <locale.h>
+#include <unicode/ucnv.h>
+#include <unistd.h>
 
 #include <cstring>
+#include <string>
 
 #include "platform/environment_settings.h"
 #include "platform/settings.h"
@@ -18,11 +21,37 @@ bool IsPlainAscii(const char* codeset) {
            std::strcmp(codeset, "US-ASCII") == 0;
 }
 
+bool ConverterExists(const std::string& name) {
+    UErrorCode status = U_ZERO_ERROR;
+    UConverter* converter = ucnv_open(name.c_str(), &status);
+    ucnv_close(converter);
+    return U_SUCCESS(status);
+}
+
+// One write(2) of the whole line, so that it cannot interleave with another thread's or
+// process's output; a standard error that cannot be written loses the warning, nothing more.
+void WarnUnknownCodePage(const std::string& setting) {
+    const std::string line = std::string("emrclient: ") + settings::kAnsiCodePageVariable + ' ' +
+                             settings::QuotedSettingValue(setting) + " names no code page; using " +
+                             settings::kDefaultAnsiCodePage + '\n';
+    [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, line.data(), line.size());
+}
+
 }  // namespace
 
+// A value that names no converter would make every conversion empty: every text of the host
+// lost and every request sent with empty parameters. An unknown value is most likely a typo in
+// a setting the person at the desktop does not know about, so the default serves and the
+// warning says why.
 const CodePage& SystemAnsiCodePage() {
     static const CodePage codePage = [] {
-        return CodePage{settings::ConverterNameFor(AnsiCodePageSetting())};
+        const std::string setting = AnsiCodePageSetting();
+        std::string name = settings::ConverterNameFor(setting);
+        if (!ConverterExists(name)) {
+            WarnUnknownCodePage(setting);
+            name = settings::ConverterNameFor(settings::kDefaultAnsiCodePage);
+        }
+        return CodePage{name};
     }();
     return codePage;
 }
