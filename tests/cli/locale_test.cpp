@@ -181,3 +181,19 @@ INSTANTIATE_TEST_SUITE_P(
 
 }  // namespace
 }  // namespace emrclient::testing
+
+namespace emrclient::testing {
+namespace {
+
+// For some code pages (932 among them) ICU's own substitute for an unassigned byte is U+001A,
+// a control character; the user sees U+FFFD instead.
+TEST(LocaleOutputSubstitute, UnassignedByteShowsAsTheReplacementCharacter) {
+    TempFile chart("<t xid=\"a\">x\x80y</t>");
+    const Environment environment{{"LC_ALL", "C.UTF-8"}, {"SOAPCLIENT_ANSI_CODEPAGE", "932"}};
+    CliResult result = RunCliOnTerminal({"xid", "a", chart.path()}, "", environment);
+    EXPECT_EQ(result.status, 0) << result.out;
+    EXPECT_EQ(result.out, "x\xEF\xBF\xBDy\n");
+}
+
+}  // namespace
+}  // namespace emrclient::testing

@@ -1,6 +1,7 @@
 #include "code_page.h"
 
 #include <unicode/ucnv.h>
+#include <unicode/ucnv_cb.h>
 
 #include <climits>
 #include <cstdlib>
@@ -20,6 +21,19 @@ struct ConverterCloser {
 };
 using Converter = std::unique_ptr<UConverter, ConverterCloser>;
 
+// Writes U+FFFD for a byte sequence that does not decode. ICU's own substitute is U+001A for
+// code pages whose substitution byte is 0x1A (932 among them), a control character that a
+// terminal would act on instead of showing.
+void SubstituteReplacementCharacter(const void*, UConverterToUnicodeArgs* args, const char*,
+                                    int32_t, UConverterCallbackReason reason, UErrorCode* error) {
+    if (reason > UCNV_IRREGULAR) {
+        return;
+    }
+    *error = U_ZERO_ERROR;
+    static constexpr UChar kReplacement = 0xFFFD;
+    ucnv_cbToUWriteUChars(args, &kReplacement, 1, 0, error);
+}
+
 Converter OpenConverter(const std::string& name, bool strict) {
     UErrorCode error = U_ZERO_ERROR;
     Converter converter(ucnv_open(name.c_str(), &error));
@@ -33,6 +47,9 @@ Converter OpenConverter(const std::string& name, bool strict) {
                             &error);
         ucnv_setFromUCallBack(converter.get(), UCNV_FROM_U_CALLBACK_STOP, nullptr, nullptr, nullptr,
                               &error);
+    } else {
+        ucnv_setToUCallBack(converter.get(), SubstituteReplacementCharacter, nullptr, nullptr,
+                            nullptr, &error);
     }
     return converter;
 }
