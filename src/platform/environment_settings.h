@@ -3,6 +3,7 @@
 // defaults are in platform/settings.h.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 
@@ -21,5 +22,10 @@ std::optional<WideString> StandbyServerSetting();
 // kReceiveTimeoutVariable in seconds; nothing when it is unset, 0, or not a positive finite
 // number as strtod reads it, to its last character.
 std::optional<double> ReceiveTimeoutSeconds();
+
+// kMaxReplyBytesVariable as a byte count: decimal digits only, to the last character, not 0;
+// a number too large for a size_t gives the largest one. kMaxReplyBytes when it is unset or
+// not such a number.
+std::size_t MaxReplyBytes();
 
 }  // namespace emrclient::platform

@@ -119,8 +119,12 @@ std::vector<FailureCase> FailureCases() {
         {"error header", Answer(HttpResponse(SoapErrorHeader("GetXml", "记录不存在"))),
          u"记录不存在"},
         {"no soap:Body",
-         Answer(HttpResponse("<soap:Envelope xmlns:soap=\"s\"><SOAP:Body/></soap:Envelope>")),
+         Answer(HttpResponse(
+             "<soap:Envelope xmlns:soap=\"s\" xmlns:SOAP=\"s\"><SOAP:Body/></soap:Envelope>")),
          u"WebService解析返回值错误."},
+        {"envelope that is not well-formed",
+         Answer(HttpResponse("<soap:Envelope xmlns:soap=\"s\"><SOAP:Body/></soap:Envelope>")),
+         u"解析SOAP XML错误."},
         {"two children in the Body", Answer(HttpResponse(twoChildren)), u"获取函数返回值错误."},
         {"Content-Length 0", Answer("HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n"),
          u"获取Content-Length错误."},
