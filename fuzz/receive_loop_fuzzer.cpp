@@ -56,7 +56,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // The other seven bits: 0 for the library's bound, else a bound of 8 to 1016 bytes that
     // the reply can reach.
     const std::size_t boundSteps = data[kSplitBytes] >> 1;
-    const std::size_t bound = boundSteps == 0 ? emrclient::settings::kMaxReplyBytes : boundSteps * 8;
+    const std::size_t bound =
+        boundSteps == 0 ? emrclient::settings::kMaxReplyBytes : boundSteps * 8;
     const std::string reply(reinterpret_cast<const char*>(data) + kSplitBytes + 1,
                             size - kSplitBytes - 1);
     std::vector<std::size_t> pieces;
