@@ -1,13 +1,15 @@
 // Feeds arbitrary replies, split into arbitrary reads, to the receive loop. The first bytes of
-// the input choose the read sizes and how the connection ends; the rest is the reply. The loop
-// must give exactly what the plain rule (every search over the whole text after every read)
-// gives, consume the same bytes, and never fail in any other way.
+// the input choose the read sizes, how the connection ends and the bound on the reply's bytes;
+// the rest is the reply. The loop must give exactly what the plain rule (every search over the
+// whole text after every read) gives, consume the same bytes, and fail in no other way than
+// with an unusable length or a cut reply.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "platform/settings.h"
 #include "soap/comm_exception.h"
 #include "soap/naive_receive.h"
 #include "soap/receive_loop.h"
@@ -24,13 +26,12 @@ struct Outcome {
     std::size_t consumed = 0;
 };
 
-template <typename Receive>
 Outcome Run(const std::string& reply, const std::vector<std::size_t>& pieces, std::ptrdiff_t end,
-            Receive receive) {
+            std::size_t bound, std::string (*receive)(emrclient::ByteSource&, std::size_t)) {
     emrclient::testing::SplitByteSource source(reply, pieces, end);
     Outcome outcome;
     try {
-        outcome.text = receive(source);
+        outcome.text = receive(source, bound);
     } catch (const emrclient::CCommException& e) {
         outcome.threw = true;
         outcome.message = e.message();
@@ -52,6 +53,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         sizes.push_back(byte >= 0xF0 ? 1024 - (byte & 0x0F) : byte % 64 + 1);
     }
     std::ptrdiff_t end = (data[kSplitBytes] & 1) ? -1 : 0;
+    // The other seven bits: 0 for the library's bound, else a bound of 8 to 1016 bytes that
+    // the reply can reach.
+    const std::size_t boundSteps = data[kSplitBytes] >> 1;
+    const std::size_t bound =
+        boundSteps == 0 ? emrclient::settings::kMaxReplyBytes : boundSteps * 8;
     const std::string reply(reinterpret_cast<const char*>(data) + kSplitBytes + 1,
                             size - kSplitBytes - 1);
     std::vector<std::size_t> pieces;
@@ -60,13 +66,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         used += pieces.back();
     }
 
-    Outcome incremental = Run(reply, pieces, end, emrclient::ReceiveReply);
-    Outcome naive = Run(reply, pieces, end, emrclient::testing::NaiveReceive);
+    Outcome incremental = Run(reply, pieces, end, bound, emrclient::ReceiveReply);
+    Outcome naive = Run(reply, pieces, end, bound, emrclient::testing::NaiveReceive);
     if (incremental.threw != naive.threw || incremental.message != naive.message ||
         incremental.text != naive.text || incremental.consumed != naive.consumed) {
         std::abort();
     }
-    if (incremental.threw && incremental.message != u"获取Content-Length错误.") {
+    if (incremental.threw && incremental.message != u"获取Content-Length错误." &&
+        incremental.message != u"解析SOAP XML错误.") {
         std::abort();
     }
     return 0;

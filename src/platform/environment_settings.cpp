@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdlib>
+#include <limits>
 
 #include "platform/code_page.h"
 #include "platform/environment.h"
@@ -77,6 +78,24 @@ std::optional<std::chrono::milliseconds> TimeoutSetting(const char* variable) {
 
 std::optional<std::chrono::milliseconds> ReceiveTimeout() {
     return TimeoutSetting(settings::kReceiveTimeoutVariable);
+}
+
+std::size_t MaxReplyBytes() {
+    std::optional<std::string> value = NarrowSetting(settings::kMaxReplyBytesVariable);
+    if (!value) {
+        return settings::kMaxReplyBytes;
+    }
+    constexpr std::size_t kLargest = std::numeric_limits<std::size_t>::max();
+    std::size_t bytes = 0;
+    for (char c : *value) {
+        if (c < '0' || c > '9') {
+            return settings::kMaxReplyBytes;
+        }
+        const auto digit = static_cast<std::size_t>(c - '0');
+        // A number past what a size_t holds asks for more than can be held: it gets the most.
+        bytes = bytes > (kLargest - digit) / 10 ? kLargest : bytes * 10 + digit;
+    }
+    return bytes == 0 ? settings::kMaxReplyBytes : bytes;
 }
 
 }  // namespace emrclient::platform

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <optional>
 #include <string>
 
@@ -30,5 +31,10 @@ std::optional<std::chrono::milliseconds> TimeoutSetting(const char* variable);
 
 // kReceiveTimeoutVariable through TimeoutSetting.
 std::optional<std::chrono::milliseconds> ReceiveTimeout();
+
+// kMaxReplyBytesVariable as a byte count: decimal digits only, to the last character, not 0;
+// a number too large for a size_t gives the largest one. kMaxReplyBytes when it is unset or
+// not such a number.
+std::size_t MaxReplyBytes();
 
 }  // namespace emrclient::platform

@@ -41,6 +41,16 @@ inline constexpr std::size_t kReceiveChunkBytes = 1024;
 // never more than this: a server's claim is not taken on trust. Larger replies still arrive,
 // growing as they come.
 inline constexpr std::size_t kMaxReservedReplyBytes = std::size_t{32} << 20;
+// The most bytes one reply may take, every byte received counted (interim 1xx blocks, chunk
+// framing and trailers too); a reply not complete within it fails as a cut reply does. A
+// server that streams without end would otherwise grow the reply until memory runs out.
+// 256 MiB is ten times the largest records (tens of MiB) and about the most a 32-bit host
+// (2 GiB of address space) can carry through a reply's copies (the received bytes, the
+// parser's UTF-16 text, the returned value), so no reply a host could use is refused.
+// Environment: kMaxReplyBytesVariable, a byte count in decimal, replaces it (0 or no number:
+// not set).
+inline constexpr std::size_t kMaxReplyBytes = std::size_t{256} << 20;
+inline constexpr const char* kMaxReplyBytesVariable = "SOAPCLIENT_MAX_REPLY_BYTES";
 // The request envelope's first buffer; it grows as a larger envelope needs. Records' requests
 // are a few hundred bytes.
 inline constexpr std::size_t kInitialRequestBodyBytes = 1023;

@@ -84,7 +84,7 @@ bool Connection::SendAll(const RequestBuffers& buffers) {
 std::string Connection::ReceiveReply() {
     std::optional<ACE_Time_Value> timeout = ReceiveWait();
     StreamSource source(stream_, timeout ? &*timeout : nullptr);
-    return emrclient::ReceiveReply(source);
+    return emrclient::ReceiveReply(source, platform::MaxReplyBytes());
 }
 
 void Connection::Close() {

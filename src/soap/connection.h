@@ -35,7 +35,8 @@ class Connection {
     // peer that has reset the connection raises no signal in the host.
     bool SendAll(const RequestBuffers& buffers);
     // Reads the reply (ReceiveReply), each read waiting at most settings'
-    // kReceiveTimeoutVariable when that is set.
+    // kReceiveTimeoutVariable when that is set, the reply bounded by
+    // platform::MaxReplyBytes().
     std::string ReceiveReply();
     void Close();
 

@@ -6,12 +6,19 @@
 
 #include "platform/settings.h"
 #include "soap/chunked_body.h"
+#include "soap/comm_exception.h"
 #include "soap/content_length_scan.h"
 #include "soap/growing_text_search.h"
+#include "soap/interim_reply.h"
+#include "soap/messages.h"
 
 namespace emrclient {
 
 namespace {
+
+[[noreturn]] void ThrowCutReply() {
+    throw CCommException(messages::kBadEnvelope);
+}
 
 // The reply received so far and what is known about its end.
 class ReplyReceiver {
@@ -22,44 +29,71 @@ class ReplyReceiver {
             return chunked_->Feed(data, size, text_) != ChunkedBodyDecoder::Status::NeedMore;
         }
         text_.append(data, size);
-        if (!headerBlockSeen_ && FindHeaderBlockEnd() &&
-            HeaderBlockDeclaresChunked(HeaderBlock())) {
-            return StartChunkedBody();
+        if (!finalHeaderBlockSeen_) {
+            if (!FindFinalHeaderBlock()) {
+                return false;
+            }
+            if (HeaderBlockDeclaresChunked(HeaderBlock())) {
+                return StartChunkedBody();
+            }
         }
-        std::optional<std::size_t> expected = lengthScan_.Update(text_);
-        if (!expected) {
-            return false;
+        return LengthReached();
+    }
+
+    // The peer closed or a read failed before the reply was complete.
+    std::string Finish() {
+        // A chunked body still waits for its last chunk, and a known length was not reached:
+        // Take would have ended the reading otherwise. Before the final header block is
+        // complete the length has not been looked at; an unusable one fails now.
+        if (chunked_ || lengthScan_.Update(text_)) {
+            ThrowCutReply();
         }
-        ReserveOnce(*expected);
-        return text_.size() >= *expected;
+        return std::move(text_);
     }
 
     std::string Release() { return std::move(text_); }
 
   private:
-    // True once the blank line after the header block has arrived.
-    bool FindHeaderBlockEnd() {
-        std::size_t position = blankLine_.Find(text_);
-        if (position == std::string::npos) {
-            return false;
+    // Drops every complete interim header block at the front; true once the final header
+    // block's blank line has arrived.
+    bool FindFinalHeaderBlock() {
+        for (;;) {
+            const std::size_t position = blankLine_.Find(text_);
+            if (position == std::string::npos) {
+                return false;
+            }
+            bodyStart_ = position + kBlankLine.size();
+            if (!HeaderBlockIsInterim(HeaderBlock())) {
+                finalHeaderBlockSeen_ = true;
+                return true;
+            }
+            text_.erase(0, bodyStart_);
+            blankLine_ = GrowingTextSearch(kBlankLine);
         }
-        headerBlockSeen_ = true;
-        bodyStart_ = position + kBlankLine.size();
-        return true;
     }
 
     // Status line and header lines, each with its line end.
     std::string_view HeaderBlock() const { return std::string_view(text_.data(), bodyStart_ - 2); }
 
-    // A chunked body is decoded from here on, also what of it has arrived already; when the
-    // header block says chunked, that framing wins over any Content-Length. Gives true when the
-    // bytes at hand completed the body.
+    // A chunked body is decoded from here on, also what of it has arrived already. Gives true
+    // when the bytes at hand completed the body.
     bool StartChunkedBody() {
         std::string framed = text_.substr(bodyStart_);
         text_.resize(bodyStart_);
         chunked_.emplace();
         return chunked_->Feed(framed.data(), framed.size(), text_) !=
                ChunkedBodyDecoder::Status::NeedMore;
+    }
+
+    // The length is looked for only once the final header block is complete, so that a
+    // chunked one wins over a Content-Length however the bytes arrive.
+    bool LengthReached() {
+        std::optional<std::size_t> expected = lengthScan_.Update(text_);
+        if (!expected) {
+            return false;
+        }
+        ReserveOnce(*expected);
+        return text_.size() >= *expected;
     }
 
     // Once the whole reply's size is known, room for it is made at once instead of growing
@@ -76,27 +110,38 @@ class ReplyReceiver {
     bool reserved_ = false;
     ContentLengthScan lengthScan_;
     GrowingTextSearch blankLine_{kBlankLine};
-    bool headerBlockSeen_ = false;
+    bool finalHeaderBlockSeen_ = false;
     std::size_t bodyStart_ = 0;
     std::optional<ChunkedBodyDecoder> chunked_;
 };
 
 }  // namespace
 
-std::string ReceiveReply(ByteSource& source) {
+std::string ReceiveReply(ByteSource& source, std::size_t maxReplyBytes) {
     ReplyReceiver receiver;
     char buffer[settings::kReceiveChunkBytes];
+    std::size_t received = 0;
     for (;;) {
-        std::ptrdiff_t count = source.Read(buffer, sizeof buffer);
-        // The peer closed or the read failed: the reply ends with what has arrived.
+        // One byte past the bound is asked for: it tells a reply of exactly maxReplyBytes
+        // bytes that ends there from a longer one.
+        const std::size_t left = maxReplyBytes - received;
+        const std::size_t capacity = left < sizeof buffer ? left + 1 : sizeof buffer;
+        const std::ptrdiff_t count = source.Read(buffer, capacity);
         if (count <= 0) {
-            break;
+            return receiver.Finish();
         }
+        received += static_cast<std::size_t>(count);
         if (receiver.Take(buffer, static_cast<std::size_t>(count))) {
-            break;
+            return receiver.Release();
+        }
+        if (received > maxReplyBytes) {
+            ThrowCutReply();
         }
     }
-    return receiver.Release();
+}
+
+std::string ReceiveReply(ByteSource& source) {
+    return ReceiveReply(source, settings::kMaxReplyBytes);
 }
 
 }  // namespace emrclient

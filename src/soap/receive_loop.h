@@ -16,14 +16,37 @@ class ByteSource {
 };
 
 // Reads one reply in pieces of at most settings::kReceiveChunkBytes and gives what the reply
-// reader is to see:
-// - with a "Content-Length: " header: every byte up to the read in which the header block, the
-//   blank line and the announced body were complete, including whatever else that read gave;
-// - with a header block whose Transfer-Encoding is chunked: the header block and its blank
-//   line followed by the decoded body, reading ending at the last chunk and its trailer;
-// - otherwise, and whenever a read fails or the peer closes first: every byte received.
-// Throws CCommException messages::kBadContentLength when the announced length is 0, no number or
-// too large to be held.
+// reader is to see.
+//
+// Header blocks: every complete header block whose status line is interim (1xx,
+// HeaderBlockIsInterim) is dropped as it arrives, with its blank line; the first other one is
+// the final header block, which alone frames the reply, and the text handed on begins with
+// it. What follows holds for the text from the final header block on:
+// - the final header block, with its blank line, declares Transfer-Encoding chunked: the
+//   header block and its blank line followed by the decoded body, reading ending at the last
+//   chunk and its trailer, or at framing that is no chunked body (the data decoded before it
+//   is kept); chunked framing wins over any Content-Length, whichever read the blank line
+//   comes in;
+// - otherwise, once the final header block is complete, with a "Content-Length: " header
+//   (ContentLengthScan over the text): every byte up to the read in which the header block,
+//   the blank line and the announced body were complete, including whatever else that read
+//   gave;
+// - otherwise: every byte received until the peer closes or a read fails.
+// A reply is cut when the peer closes or a read fails before a chunked body's last chunk and
+// trailer, or before a Content-Length reply's announced bytes; a cut reply throws
+// CCommException messages::kBadEnvelope, the reader's message for an envelope that does not
+// parse. When the connection ends before the final header block is complete, the text so far
+// is handed on as it is.
+// Throws CCommException messages::kBadContentLength when the announced length is 0, no number
+// or too large to be held, and the final header block does not declare chunked; a connection
+// that ends before that header block is complete throws it when the text so far announces
+// such a length.
+// Bound: every byte received counts (interim blocks, chunk framing and trailers too); reads
+// never ask for more than maxReplyBytes + 1 bytes in all, and a reply that is not complete
+// once more than maxReplyBytes bytes have arrived throws CCommException
+// messages::kBadEnvelope, as a cut reply does.
+std::string ReceiveReply(ByteSource& source, std::size_t maxReplyBytes);
+// With the bound settings::kMaxReplyBytes.
 std::string ReceiveReply(ByteSource& source);
 
 }  // namespace emrclient

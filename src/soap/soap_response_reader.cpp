@@ -144,8 +144,11 @@ void SoapProtocol11::ParseResponse(const std::string& reply, const WideString& m
     if (length > std::numeric_limits<std::uint32_t>::max()) {
         throw CCommException(messages::kBadEnvelope);
     }
+    // An envelope that is not well-formed was cut or broken on its way: whatever tree the
+    // parse built before the error is no reply.
     XmlBufferDocument envelope(reply.data() + start, static_cast<std::uint32_t>(length),
-                               XmlBufferDocument::Encoding::Detect);
+                               XmlBufferDocument::Encoding::Detect,
+                               XmlBufferDocument::Malformed::NoDocument);
     DOMDocument* document = envelope.GetDocument();
     if (document == nullptr) {
         throw CCommException(messages::kBadEnvelope);

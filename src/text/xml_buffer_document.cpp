@@ -1,5 +1,6 @@
 #include "text/xml_buffer_document.h"
 
+#include <xercesc/dom/DOMError.hpp>
 #include <xercesc/dom/DOMLSException.hpp>
 #include <xercesc/dom/DOMLSResourceResolver.hpp>
 #include <xercesc/framework/MemBufInputSource.hpp>
@@ -68,8 +69,18 @@ DOMNodeFilter::ShowType XmlBufferDocument::DepthLimit::getWhatToShow() const {
     return DOMNodeFilter::SHOW_ELEMENT;
 }
 
-XmlBufferDocument::XmlBufferDocument(const void* data, std::uint32_t byteLength, Encoding encoding)
-    : data_(data), byteLength_(byteLength), encoding_(encoding) {
+// Returning true leaves the decision to the scanner, which stops at the first fatal error
+// exactly as it does when no handler is set.
+bool XmlBufferDocument::FatalErrorSeen::handleError(const DOMError& error) {
+    if (error.getSeverity() == DOMError::DOM_SEVERITY_FATAL_ERROR) {
+        seen_ = true;
+    }
+    return true;
+}
+
+XmlBufferDocument::XmlBufferDocument(const void* data, std::uint32_t byteLength, Encoding encoding,
+                                     Malformed malformed)
+    : data_(data), byteLength_(byteLength), encoding_(encoding), malformed_(malformed) {
     securityManager_.setEntityExpansionLimit(settings::kEntityExpansionLimit);
 }
 
@@ -87,6 +98,11 @@ void XmlBufferDocument::MakeParser() {
     MakeSafe(*parser_->getDomConfig(), securityManager_);
     depthLimit_.Reset();
     parser_->setFilter(&depthLimit_);
+    if (malformed_ == Malformed::NoDocument) {
+        fatalErrorSeen_.Reset();
+        parser_->getDomConfig()->setParameter(XMLUni::fgDOMErrorHandler,
+                                              static_cast<DOMErrorHandler*>(&fatalErrorSeen_));
+    }
 }
 
 DOMDocument* XmlBufferDocument::GetDocument() {
@@ -109,6 +125,11 @@ DOMDocument* XmlBufferDocument::GetDocument() {
             throw;
         }
         document_ = nullptr;
+    }
+    // The parser hands back the tree built up to a fatal error; with NoDocument it is refused.
+    if (fatalErrorSeen_.seen()) {
+        document_ = nullptr;
+        parser_.reset();
     }
     return document_;
 }

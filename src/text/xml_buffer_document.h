@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include <xercesc/dom/DOMDocument.hpp>
+#include <xercesc/dom/DOMErrorHandler.hpp>
 #include <xercesc/dom/DOMLSParser.hpp>
 #include <xercesc/dom/DOMLSParserFilter.hpp>
 #include <xercesc/util/SecurityManager.hpp>
@@ -25,9 +26,18 @@ class XmlBufferDocument {
         Utf16,
     };
 
+    // What a text that is not well-formed gives.
+    enum class Malformed {
+        // The tree built up to the first fatal error.
+        PartialDocument,
+        // No document: a text that must be whole to mean anything (a reply envelope).
+        NoDocument,
+    };
+
     // The text must stay alive and unchanged until GetDocument has returned; it is parsed
     // where it lies, never copied.
-    XmlBufferDocument(const void* data, std::uint32_t byteLength, Encoding encoding);
+    XmlBufferDocument(const void* data, std::uint32_t byteLength, Encoding encoding,
+                      Malformed malformed = Malformed::PartialDocument);
     // Over a UTF-16 string of the library.
     explicit XmlBufferDocument(const WideString& text);
     ~XmlBufferDocument();
@@ -36,7 +46,8 @@ class XmlBufferDocument {
     XmlBufferDocument& operator=(const XmlBufferDocument&) = delete;
 
     // The parsed document, or null when the parse gave none (among others, for a text whose
-    // elements nest deeper than settings::kMaxElementDepth). Parses only while there is no
+    // elements nest deeper than settings::kMaxElementDepth, and with Malformed::NoDocument
+    // for a text that is not well-formed). Parses only while there is no
     // document yet. Other exceptions of the parser pass to the caller.
     xercesc::DOMDocument* GetDocument();
 
@@ -59,14 +70,28 @@ class XmlBufferDocument {
         bool exceeded_ = false;
     };
 
+    // Notes whether a parse met a fatal error; the parse goes on or stops as it would
+    // without a handler.
+    class FatalErrorSeen final : public xercesc::DOMErrorHandler {
+      public:
+        void Reset() { seen_ = false; }
+        bool seen() const { return seen_; }
+        bool handleError(const xercesc::DOMError& error) override;
+
+      private:
+        bool seen_ = false;
+    };
+
     void MakeParser();
 
     const void* data_;
     std::uint32_t byteLength_;
     Encoding encoding_;
+    Malformed malformed_;
     // Declared before the parser: the parser refers to them and must go first.
     xercesc::SecurityManager securityManager_;
     DepthLimit depthLimit_;
+    FatalErrorSeen fatalErrorSeen_;
     XmlOwned<xercesc::DOMLSParser> parser_;
     xercesc::DOMDocument* document_ = nullptr;
 };

@@ -93,6 +93,35 @@ TEST_F(SingleCallTest, InitParserFailsSilently) {
     EXPECT_TRUE(fault.Untouched());
 }
 
+// A reply that does not arrive whole is no record, however much of it arrived; interim blocks
+// before the reply change nothing.
+TEST_F(SingleCallTest, InitParserGivesARecordOnlyForAWholeReply) {
+    const std::string record = "<root>" + std::string(400, 'r') + "</root>";
+    const std::string whole = Reply(record);
+    const std::string chunked = HttpChunkedResponse(SoapResponse("GetEntireRecord", record), {100});
+    struct ShapeCase {
+        const char* name;
+        ConnectionScript script;
+    };
+    ShapeCase cut[] = {
+        {"closed inside the return value", AnswerCutOff(whole, whole.size() / 2)},
+        {"closed before the last chunk", AnswerCutOff(chunked, chunked.size() - 5)},
+        {"interim block, then closed inside the return value",
+         AnswerCutOff(HttpInterimResponse() + whole, HttpInterimResponse().size() + 300)},
+    };
+    for (ShapeCase& c : cut) {
+        ScriptedServer server(std::move(c.script));
+        HostBuffer buffer;
+        EXPECT_EQ(library.InitParser()(ServerText(server).c_str(), "R1", "2", buffer.data()), 0)
+            << c.name;
+        EXPECT_TRUE(buffer.Untouched()) << c.name;
+    }
+    ScriptedServer interim(Answer(HttpInterimResponse() + whole));
+    HostBuffer buffer;
+    EXPECT_EQ(library.InitParser()(ServerText(interim).c_str(), "R1", "2", buffer.data()), 1);
+    EXPECT_TRUE(buffer.Holds(record));
+}
+
 TEST_F(SingleCallTest, InitParser3SendsTheTemplateRequest) {
     ScriptedServer server(Answer(Reply("<template/>")));
     HostBuffer buffer;
@@ -126,18 +155,22 @@ TEST_F(SingleCallTest, InitParser3IgnoresItsSecondArgument) {
 TEST_F(SingleCallTest, InitParser3WritesTheFailureText) {
     struct FailureCase {
         const char* name;
-        std::string reply;
+        ConnectionScript script;
         std::u16string message;
     };
-    const FailureCase cases[] = {
-        {"fault", HttpResponse(SoapFault("soap:Server", "无此模板")),
+    const std::string whole = Reply("<template>" + std::string(300, 't') + "</template>");
+    FailureCase cases[] = {
+        {"fault", Answer(HttpResponse(SoapFault("soap:Server", "无此模板"))),
          u"WebService函数调用返回错误: soap:Server无此模板"},
-        {"error header", HttpResponse(SoapErrorHeader("R", "模板库不可用")), u"模板库不可用"},
-        {"no envelope", HttpErrorPage(), u"WebService调用错误: GetTemplateXml"},
-        {"length 0", "HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n", u"获取Content-Length错误."},
+        {"error header", Answer(HttpResponse(SoapErrorHeader("R", "模板库不可用"))),
+         u"模板库不可用"},
+        {"no envelope", Answer(HttpErrorPage()), u"WebService调用错误: GetTemplateXml"},
+        {"length 0", Answer("HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n"),
+         u"获取Content-Length错误."},
+        {"cut off", AnswerCutOff(whole, whole.size() - 100), u"解析SOAP XML错误."},
     };
-    for (const FailureCase& c : cases) {
-        ScriptedServer server(Answer(c.reply));
+    for (FailureCase& c : cases) {
+        ScriptedServer server(std::move(c.script));
         HostBuffer buffer;
         EXPECT_EQ(library.InitParser3()(ServerText(server).c_str(), "", "R1", "3", buffer.data()),
                   0)

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -94,6 +96,37 @@ TEST(AnsiCodePageSetting, EmptyOrUnsetMeansTheDefault) {
     EXPECT_EQ(AnsiCodePageSetting(), settings::kDefaultAnsiCodePage);
     ::unsetenv(settings::kAnsiCodePageVariable);
     EXPECT_EQ(AnsiCodePageSetting(), settings::kDefaultAnsiCodePage);
+}
+
+struct ReplyBoundCase {
+    const char* value;
+    std::size_t bytes;
+};
+
+class MaxReplyBytesSetting : public ::testing::TestWithParam<ReplyBoundCase> {};
+
+TEST_P(MaxReplyBytesSetting, ReadsDecimalDigitsOnlyOrGivesTheDefault) {
+    ScopedEnvironment variable(settings::kMaxReplyBytesVariable, GetParam().value);
+    EXPECT_EQ(MaxReplyBytes(), GetParam().bytes) << "value \"" << GetParam().value << '"';
+}
+
+constexpr std::size_t kDefaultBound = settings::kMaxReplyBytes;
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, MaxReplyBytesSetting,
+    ::testing::Values(ReplyBoundCase{"", kDefaultBound}, ReplyBoundCase{"1", 1},
+                      ReplyBoundCase{"65536", 65536}, ReplyBoundCase{"01073741824", 1073741824},
+                      ReplyBoundCase{"99999999999999999999999", SIZE_MAX},
+                      ReplyBoundCase{"0", kDefaultBound}, ReplyBoundCase{"000", kDefaultBound},
+                      ReplyBoundCase{"-5", kDefaultBound}, ReplyBoundCase{"+5", kDefaultBound},
+                      ReplyBoundCase{" 5", kDefaultBound}, ReplyBoundCase{"5 ", kDefaultBound},
+                      ReplyBoundCase{"5M", kDefaultBound}, ReplyBoundCase{"1e6", kDefaultBound},
+                      ReplyBoundCase{"lots", kDefaultBound}));
+
+TEST(MaxReplyBytesSetting, UnsetMeansTheDefaultOf256MiB) {
+    ScopedEnvironment variable(settings::kMaxReplyBytesVariable, "7");
+    ::unsetenv(settings::kMaxReplyBytesVariable);
+    EXPECT_EQ(MaxReplyBytes(), std::size_t{256} << 20);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The receive rule written the plain way: after every read, every search runs over the whole
-// text received so far. Quadratic, for small inputs only; the incremental receive loop must
-// give exactly its results.
+// text received so far (interim blocks dropped, the final header block, its framing). Quadratic,
+// for small inputs only; the incremental receive loop must give exactly its results, its
+// exceptions and its reads.
 #pragma once
 
 #include <cctype>
@@ -10,8 +11,10 @@
 #include <string>
 #include <string_view>
 
+#include "platform/settings.h"
 #include "soap/chunked_body.h"
 #include "soap/comm_exception.h"
+#include "soap/interim_reply.h"
 #include "soap/receive_loop.h"
 
 namespace emrclient::testing {
@@ -131,36 +134,67 @@ inline NaiveChunks NaiveDechunk(std::string_view body) {
     }
 }
 
-inline std::string NaiveReceive(ByteSource& source) {
-    std::string text;
+// The text from the final header block on: every complete interim (1xx) header block at the
+// front of everything received is dropped.
+inline std::string NaiveFinalReply(const std::string& received) {
+    std::size_t start = 0;
+    for (;;) {
+        std::size_t blankLine = received.find("\r\n\r\n", start);
+        if (blankLine == std::string::npos ||
+            !HeaderBlockIsInterim(
+                std::string_view(received).substr(start, blankLine + 2 - start))) {
+            return received.substr(start);
+        }
+        start = blankLine + 4;
+    }
+}
+
+[[noreturn]] inline void NaiveCut() {
+    throw CCommException(u"解析SOAP XML错误.");
+}
+
+inline std::string NaiveReceive(ByteSource& source, std::size_t maxReplyBytes) {
+    std::string received;
     char buffer[1024];
     for (;;) {
-        std::ptrdiff_t count = source.Read(buffer, sizeof buffer);
-        std::size_t headerEnd = text.find("\r\n\r\n");
-        bool chunked = headerEnd != std::string::npos &&
-                       HeaderBlockDeclaresChunked(std::string_view(text).substr(0, headerEnd + 2));
-        if (count <= 0) {
-            if (chunked) {
-                return text.substr(0, headerEnd + 4) +
-                       NaiveDechunk(std::string_view(text).substr(headerEnd + 4)).data;
-            }
-            return text;
+        std::size_t left = maxReplyBytes - received.size();
+        std::ptrdiff_t count = source.Read(buffer, left < sizeof buffer ? left + 1 : sizeof buffer);
+        bool ended = count <= 0;
+        if (!ended) {
+            received.append(buffer, static_cast<std::size_t>(count));
         }
-        text.append(buffer, static_cast<std::size_t>(count));
-        headerEnd = text.find("\r\n\r\n");
+        std::string reply = NaiveFinalReply(received);
+        std::size_t headerEnd = reply.find("\r\n\r\n");
         if (headerEnd != std::string::npos &&
-            HeaderBlockDeclaresChunked(std::string_view(text).substr(0, headerEnd + 2))) {
-            NaiveChunks chunks = NaiveDechunk(std::string_view(text).substr(headerEnd + 4));
+            HeaderBlockDeclaresChunked(std::string_view(reply).substr(0, headerEnd + 2))) {
+            NaiveChunks chunks = NaiveDechunk(std::string_view(reply).substr(headerEnd + 4));
             if (chunks.status != ChunkedBodyDecoder::Status::NeedMore) {
-                return text.substr(0, headerEnd + 4) + chunks.data;
+                return reply.substr(0, headerEnd + 4) + chunks.data;
             }
-            continue;
+            if (ended) {
+                NaiveCut();
+            }
+        } else if (headerEnd != std::string::npos || ended) {
+            // The length counts once the final header block is complete, or at the end.
+            std::optional<std::size_t> expected = NaiveExpectedLength(reply);
+            if (expected && reply.size() >= *expected) {
+                return reply;
+            }
+            if (ended) {
+                if (expected) {
+                    NaiveCut();
+                }
+                return reply;
+            }
         }
-        std::optional<std::size_t> expected = NaiveExpectedLength(text);
-        if (expected && text.size() >= *expected) {
-            return text;
+        if (received.size() > maxReplyBytes) {
+            NaiveCut();
         }
     }
+}
+
+inline std::string NaiveReceive(ByteSource& source) {
+    return NaiveReceive(source, settings::kMaxReplyBytes);
 }
 
 }  // namespace emrclient::testing

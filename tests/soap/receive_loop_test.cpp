@@ -6,36 +6,46 @@
 #include <string>
 #include <vector>
 
+#include "platform/settings.h"
 #include "soap/comm_exception.h"
+#include "soap/endless_byte_source.h"
 #include "soap/naive_receive.h"
 #include "soap/split_byte_source.h"
 
 namespace emrclient {
 namespace {
 
+using testing::EndlessByteSource;
 using testing::NaiveReceive;
 using testing::SplitByteSource;
 
 const std::u16string kBadLength = u"获取Content-Length错误.";
+const std::u16string kBadEnvelope = u"解析SOAP XML错误.";
 
 const std::string kHeader =
     "HTTP/1.1 200 OK\r\nContent-Type: text/xml; charset=utf-8\r\nContent-Length: 14\r\n\r\n";
 const std::string kBody = "<a>payload</a>";
 const std::string kReply = kHeader + kBody;
 
-std::u16string MessageOf(ByteSource& source) {
+template <typename Call>
+std::u16string MessageOfCall(Call call) {
     try {
-        ReceiveReply(source);
+        call();
     } catch (const CCommException& e) {
         return e.message();
     }
     return u"(no exception)";
 }
 
+std::u16string MessageOf(ByteSource& source) {
+    return MessageOfCall([&] { ReceiveReply(source); });
+}
+
 // The outcome of a receive as one comparable string: the text, or the exception's message.
-std::string Outcome(ByteSource& source, std::string (*receive)(ByteSource&)) {
+std::string Outcome(ByteSource& source, std::size_t bound,
+                    std::string (*receive)(ByteSource&, std::size_t)) {
     try {
-        return "text:" + receive(source);
+        return "text:" + receive(source, bound);
     } catch (const CCommException& e) {
         return "error:" + std::string(e.message().begin(), e.message().end());
     }
@@ -143,14 +153,33 @@ TEST(ReceiveLoop, LengthHeaderSpelledOtherwiseIsReadUntilClose) {
     }
 }
 
-TEST(ReceiveLoop, FailedReadOrCloseEndsWithWhatArrived) {
-    std::string partial = kReply.substr(0, kReply.size() - 3);
-    SplitByteSource failed(partial, {20}, -1);
-    EXPECT_EQ(ReceiveReply(failed), partial);
-    SplitByteSource closed(partial, {20}, 0);
-    EXPECT_EQ(ReceiveReply(closed), partial);
-    SplitByteSource nothing("", {}, -1);
-    EXPECT_EQ(ReceiveReply(nothing), "");
+// A connection that ends before the final header block is complete, or in a reply framed by
+// the server closing, hands on what arrived: the reader judges it.
+TEST(ReceiveLoop, ConnectionEndingWithoutKnownFramingHandsOnWhatArrived) {
+    const std::string untilClose = "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n<a>cut";
+    const std::vector<std::string> partials = {
+        "",
+        kHeader.substr(0, 20),
+        kHeader.substr(0, kHeader.size() - 1),
+        untilClose,
+    };
+    for (const std::string& partial : partials) {
+        for (std::ptrdiff_t end : {0, -1}) {
+            SplitByteSource source(partial, {7}, end);
+            EXPECT_EQ(ReceiveReply(source), partial) << partial << " ending with " << end;
+        }
+    }
+}
+
+// A Content-Length reply whose body is short when the connection ends is cut, wherever it ends,
+// by a close or by a failed read.
+TEST(ReceiveLoop, ContentLengthBodyCutOffFailsAsABadEnvelope) {
+    for (std::size_t kept = kHeader.size(); kept < kReply.size(); ++kept) {
+        for (std::ptrdiff_t end : {0, -1}) {
+            SplitByteSource source(kReply.substr(0, kept), {5}, end);
+            EXPECT_EQ(MessageOf(source), kBadEnvelope) << "kept " << kept << " ending " << end;
+        }
+    }
 }
 
 const std::string kChunkedHeader =
@@ -183,9 +212,151 @@ TEST(ReceiveLoop, ChunkedFramingWinsOverContentLength) {
     EXPECT_EQ(ReceiveReply(source), header + "abcdef");
 }
 
-TEST(ReceiveLoop, ChunkedBodyCutOffOrMalformedGivesWhatWasDecoded) {
-    SplitByteSource cut(kChunkedHeader + "8\r\nabcd", {});
-    EXPECT_EQ(ReceiveReply(cut), kChunkedHeader + "abcd");
+// Checks a reply at every single cut and in one-byte reads: it gives expected and reads no
+// byte past its end.
+void ExpectAtEverySplit(const std::string& wire, const std::string& expected,
+                        const std::string& name) {
+    for (std::size_t cut = 1; cut < wire.size(); ++cut) {
+        SplitByteSource source = SplitByteSource::AtCuts(wire + "NEXT", {cut, wire.size()});
+        EXPECT_EQ(Outcome(source, settings::kMaxReplyBytes, ReceiveReply), "text:" + expected)
+            << name << ", cut at " << cut;
+        EXPECT_EQ(source.consumed(), wire.size()) << name << ", cut at " << cut;
+    }
+    SplitByteSource bytes(wire + "NEXT", std::vector<std::size_t>(wire.size() + 4, 1));
+    EXPECT_EQ(Outcome(bytes, settings::kMaxReplyBytes, ReceiveReply), "text:" + expected)
+        << name << ", one byte a read";
+    EXPECT_EQ(bytes.consumed(), wire.size()) << name << ", one byte a read";
+}
+
+// Beside chunked, a Content-Length that would fail is not looked at, whichever read brings
+// the blank line.
+TEST(ReceiveLoop, ChunkedFramingWinsOverAnUnusableLengthHoweverTheBytesArrive) {
+    const std::vector<std::string> lengths = {"Content-Length: 0", "Content-Length: none",
+                                              "Content-Length: 99999999999999999999999"};
+    for (const std::string& length : lengths) {
+        for (bool lengthFirst : {true, false}) {
+            const std::string coding = "Transfer-Encoding: chunked";
+            std::string header = "HTTP/1.1 200 OK\r\n" + (lengthFirst ? length : coding) + "\r\n" +
+                                 (lengthFirst ? coding : length) + "\r\n\r\n";
+            ExpectAtEverySplit(header + "6\r\nabcdef\r\n0\r\n\r\n", header + "abcdef", header);
+        }
+    }
+}
+
+const std::string kContinue = "HTTP/1.1 100 Continue\r\n\r\n";
+const std::string kProcessing = "HTTP/1.1 102 Processing\r\n\r\n";
+const std::string kEarlyHints = "HTTP/1.1 103 Early Hints\r\nLink: </a.css>; rel=preload\r\n\r\n";
+
+struct InterimCase {
+    const char* name;
+    std::string wire;
+    std::string expected;
+};
+
+// Interim blocks are dropped; the final header block alone frames the reply and begins the
+// text handed on.
+TEST(ReceiveLoop, InterimHeaderBlocksAreSkippedHoweverTheBytesArrive) {
+    const std::string chunked = kChunkedHeader + "4\r\nbody\r\n0\r\n\r\n";
+    const std::vector<InterimCase> cases = {
+        {"100 then Content-Length", kContinue + kReply, kReply},
+        {"100 then chunked", kContinue + chunked, kChunkedHeader + "body"},
+        {"two interim blocks then Content-Length", kContinue + kProcessing + kReply, kReply},
+        {"two interim blocks then chunked", kProcessing + kEarlyHints + chunked,
+         kChunkedHeader + "body"},
+        // An interim block frames nothing, whatever its header lines say.
+        {"interim block with Content-Length 0",
+         "HTTP/1.1 100 Continue\r\nContent-Length: 0\r\n\r\n" + kReply, kReply},
+        {"interim block saying chunked",
+         "HTTP/1.1 100 Continue\r\nTransfer-Encoding: chunked\r\n\r\n" + kReply, kReply},
+    };
+    for (const InterimCase& c : cases) {
+        ExpectAtEverySplit(c.wire, c.expected, c.name);
+    }
+}
+
+TEST(ReceiveLoop, ConnectionEndingAfterInterimBlocksHandsOnTheFinalPartOnly) {
+    const std::vector<InterimCase> cases = {
+        {"interim block alone", kContinue, ""},
+        {"final header block begun", kContinue + kProcessing + "HTTP/1.1 200 OK\r\nSer",
+         "HTTP/1.1 200 OK\r\nSer"},
+        {"interim block not complete", "HTTP/1.1 100 Continue\r\n", "HTTP/1.1 100 Continue\r\n"},
+    };
+    for (const InterimCase& c : cases) {
+        SplitByteSource source(c.wire, {9});
+        EXPECT_EQ(ReceiveReply(source), c.expected) << c.name;
+    }
+    SplitByteSource cutBody(kContinue + kReply.substr(0, kReply.size() - 1), {9});
+    EXPECT_EQ(MessageOf(cutBody), kBadEnvelope);
+}
+
+constexpr std::size_t kSmallBound = 4096;
+
+// Every byte received counts, framing included; a reply that has ended by the bound is read.
+TEST(ReceiveLoop, ReplyEndingWithinTheBoundIsRead) {
+    const std::string untilClose = "HTTP/1.1 200 OK\r\n\r\n";
+    const std::string exactUntilClose =
+        untilClose + std::string(kSmallBound - untilClose.size(), 'x');
+    SplitByteSource closed(exactUntilClose, {});
+    EXPECT_EQ(ReceiveReply(closed, kSmallBound), exactUntilClose);
+
+    const std::string lengthHeader = "HTTP/1.1 200 OK\r\nContent-Length: 4055\r\n\r\n";
+    const std::string exactLength =
+        lengthHeader + std::string(kSmallBound - lengthHeader.size(), 'y');
+    ASSERT_EQ(exactLength.size(), kSmallBound);
+    SplitByteSource length(exactLength + "NEXT", {});
+    EXPECT_EQ(ReceiveReply(length, kSmallBound), exactLength);
+
+    const std::string chunkedWire =
+        kContinue + kChunkedHeader + "f94\r\n" + std::string(0xf94, 'z') + "\r\n0\r\n\r\n";
+    ASSERT_EQ(chunkedWire.size(), kSmallBound);
+    SplitByteSource chunked(chunkedWire + "NEXT", {100});
+    EXPECT_EQ(ReceiveReply(chunked, kSmallBound), kChunkedHeader + std::string(0xf94, 'z'));
+}
+
+struct EndlessCase {
+    const char* name;
+    std::string head;
+    std::string pattern;
+};
+
+// A reply that has not ended once the bound is passed fails as a cut reply, after exactly one
+// byte past the bound, whichever part of it runs on.
+TEST(ReceiveLoop, ReplyRunningPastTheBoundFailsAsACutReply) {
+    const std::vector<EndlessCase> cases = {
+        {"body without length", "HTTP/1.1 200 OK\r\n\r\n<a>", "x"},
+        {"length beyond the bound", "HTTP/1.1 200 OK\r\nContent-Length: 1000000\r\n\r\n", "x"},
+        {"chunks without a last one", kChunkedHeader, "1\r\nx\r\n"},
+        {"trailer without end", kChunkedHeader + "0\r\n", "X-T: 1\r\n"},
+        {"chunk extension without end", kChunkedHeader + "1", ";e=1"},
+        {"header block without end", "HTTP/1.1 200 OK\r\n", "X-H: 1\r\n"},
+        {"interim blocks without end", "", kContinue},
+    };
+    for (const EndlessCase& c : cases) {
+        EndlessByteSource source(c.head, c.pattern);
+        EXPECT_EQ(MessageOfCall([&] { ReceiveReply(source, kSmallBound); }), kBadEnvelope)
+            << c.name;
+        EXPECT_EQ(source.consumed(), kSmallBound + 1) << c.name;
+    }
+    const std::string oneTooMany = "HTTP/1.1 200 OK\r\n\r\n" + std::string(kSmallBound, 'x');
+    SplitByteSource closed(oneTooMany, {});
+    EXPECT_EQ(MessageOfCall([&] { ReceiveReply(closed, kSmallBound); }), kBadEnvelope);
+}
+
+// A chunked reply that ends anywhere before its last chunk and the blank line behind the
+// trailer is cut.
+TEST(ReceiveLoop, ChunkedBodyCutOffFailsAsABadEnvelope) {
+    const std::string reply = kChunkedHeader + "4;x=1\r\nbody\r\n0\r\nX-Sum: 1\r\n\r\n";
+    for (std::size_t kept = kChunkedHeader.size(); kept < reply.size(); ++kept) {
+        for (std::ptrdiff_t end : {0, -1}) {
+            SplitByteSource source(reply.substr(0, kept), {3}, end);
+            EXPECT_EQ(MessageOf(source), kBadEnvelope) << "kept " << kept << " ending " << end;
+        }
+    }
+}
+
+// Framing that is no chunked body ends the reading with the data decoded before it; the
+// reader's parse judges what that gives.
+TEST(ReceiveLoop, MalformedChunkedBodyGivesWhatWasDecoded) {
     SplitByteSource malformed(kChunkedHeader + "3\r\nabc\r\nzz\r\nnever read", {});
     EXPECT_EQ(ReceiveReply(malformed), kChunkedHeader + "abc");
     SplitByteSource missingLineEnd(kChunkedHeader + "3\r\nabcX\r\n0\r\n\r\n", {});
@@ -220,9 +391,12 @@ TEST(ReceiveLoop, SameResultsAsSearchingTheWholeTextAfterEveryRead) {
                                              "x",
                                              "Content-length: 2\r\n",
                                              ";e=1",
-                                             "0000000000000000000009"};
+                                             "0000000000000000000009",
+                                             "HTTP/1.1 100 Continue\r\n",
+                                             "HTTP/1.1 103 Early Hints\r\n",
+                                             "HTTP/1.1 100 Continue\r\n\r\n"};
     std::mt19937 random(12345);
-    for (int round = 0; round < 4000; ++round) {
+    for (int round = 0; round < 8000; ++round) {
         std::string reply;
         int parts = 1 + static_cast<int>(random() % 12);
         for (int i = 0; i < parts; ++i) {
@@ -234,10 +408,13 @@ TEST(ReceiveLoop, SameResultsAsSearchingTheWholeTextAfterEveryRead) {
             split.push_back(size);
             used += size;
         }
-        SplitByteSource incremental(reply, split);
-        SplitByteSource naive(reply, split);
-        ASSERT_EQ(Outcome(incremental, ReceiveReply), Outcome(naive, NaiveReceive))
-            << "reply: " << reply;
+        const std::ptrdiff_t end = random() % 2 == 0 ? 0 : -1;
+        // Now and then a bound small enough for these replies to reach.
+        const std::size_t bound = random() % 4 == 0 ? 1 + random() % 64 : settings::kMaxReplyBytes;
+        SplitByteSource incremental(reply, split, end);
+        SplitByteSource naive(reply, split, end);
+        ASSERT_EQ(Outcome(incremental, bound, ReceiveReply), Outcome(naive, bound, NaiveReceive))
+            << "reply: " << reply << " bound " << bound;
         EXPECT_EQ(incremental.consumed(), naive.consumed()) << "reply: " << reply;
     }
 }

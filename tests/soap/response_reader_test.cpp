@@ -70,6 +70,20 @@ const FailureCase kFailures[] = {
     {"prefix in mixed case", kHead + "<Soap:Envelope xmlns:Soap=\"u\"><Soap:Body/></Soap:Envelope>",
      u"WebService调用错误: GetXml"},
 
+    // An envelope that is not well-formed gives no reply, whatever the tree built before the
+    // error holds.
+    {"truncated envelope", kHead + kOpen + "<soap:Bo", u"解析SOAP XML错误."},
+    {"envelope cut after a whole Body", kHead + kOpen + Response("<r>1</r>"), u"解析SOAP XML错误."},
+    {"envelope cut inside a value", kHead + kOpen + Response("<r>12"), u"解析SOAP XML错误."},
+    {"fault in a cut envelope", kHead + kOpen + Body(kStandardFault), u"解析SOAP XML错误."},
+    {"error header in a cut envelope", kHead + kOpen + Header("error:00000:x") + "<soap:Bo",
+     u"解析SOAP XML错误."},
+    {"unbound prefix", kHead + "<soap:Envelope><soap:Body><r/></soap:Body>" + kClose,
+     u"解析SOAP XML错误."},
+    {"mismatched end tag", Reply(Response("<r>1</q>")), u"解析SOAP XML错误."},
+    {"undeclared entity", Reply(Response("<r>&nbsp;</r>")), u"解析SOAP XML错误."},
+    {"text after the envelope", Reply(Response("<r>1</r>")) + "junk", u"解析SOAP XML错误."},
+
     {"standard fault", Reply(Body(kStandardFault)),
      u"WebService函数调用返回错误: soap:Serverboomno record"},
     {"upper-case fault wins over an earlier lower-case one",
@@ -104,9 +118,6 @@ const FailureCase kFailures[] = {
     {"upper-case envelope has no lower-case Body",
      kHead + kUpperOpen + "<SOAP:Body><R>1</R></SOAP:Body></SOAP:Envelope>",
      u"WebService解析返回值错误."},
-    {"unbound prefix stops the parse",
-     kHead + "<soap:Envelope><soap:Body><r/></soap:Body>" + kClose, u"WebService解析返回值错误."},
-    {"truncated envelope", kHead + kOpen + "<soap:Bo", u"WebService解析返回值错误."},
 
     {"empty Body", Reply("<soap:Body/>"), u"获取函数返回值错误."},
     {"whitespace beside the response", Reply(Body("\r\n  <r>1</r>")), u"获取函数返回值错误."},
@@ -178,6 +189,7 @@ const SuccessCase kSuccesses[] = {
      {u"1"}},
 
     {"trailing CR LF", Reply(Response("<r>1</r>")) + "\r\n", {u"1"}},
+    {"comment after the envelope", Reply(Response("<r>1</r>")) + "<!-- end -->\r\n", {u"1"}},
     {"lower-case envelope wins over an earlier upper-case one",
      "HTTP/1.1 200 OK\r\nX-Note: <SOAP:Envelope\r\n\r\n" + kOpen + Response("<r>1</r>") + kClose,
      {u"1"}},

@@ -102,6 +102,50 @@ TEST_F(WebServiceClientTest, LargeValueInPiecesAndChunkedRepliesArriveWhole) {
     EXPECT_EQ(Call(chunked), std::u16string(value.begin(), value.end()));
 }
 
+struct ShapeCase {
+    const char* name;
+    ConnectionScript script;
+};
+
+// Interim blocks before the final reply, whatever its framing and however its bytes arrive:
+// the value comes back and the client does not wait for the server to close.
+TEST_F(WebServiceClientTest, InterimRepliesBeforeTheFinalOneAreSkipped) {
+    const std::string value = "<root>记录</root>";
+    const std::string envelope = SoapResponse("GetXml", value);
+    const std::string interim = HttpInterimResponse();
+    const std::string twoInterim =
+        HttpInterimResponse() + HttpInterimResponse(102, "Processing", "X-Step: 1\r\n");
+    const std::string chunked = HttpChunkedResponse(envelope, {50, 7});
+    const std::vector<ShapeCase> cases = {
+        {"100 then Content-Length", Answer(interim + HttpResponse(envelope))},
+        {"100 then chunked", Answer(interim + chunked)},
+        {"two interim blocks then Content-Length, in pieces",
+         AnswerInPieces(twoInterim + HttpResponse(envelope),
+                        {10, twoInterim.size() - 2, twoInterim.size() + 30})},
+        {"two interim blocks then chunked, in pieces",
+         AnswerInPieces(twoInterim + chunked, {5, twoInterim.size(), twoInterim.size() + 90})},
+    };
+    for (const ShapeCase& c : cases) {
+        ScriptedServer server(c.script);
+        EXPECT_EQ(Call(server), u"<root>记录</root>") << c.name;
+    }
+}
+
+// "Content-Length: 0" beside chunked: the chunked body is read, whether the blank line comes
+// in the read that brings the length or in a later one.
+TEST_F(WebServiceClientTest, ChunkedFramingWinsOverAZeroLengthInAnyRead) {
+    const std::string envelope = SoapResponse("GetXml", "v");
+    const std::string header =
+        "HTTP/1.1 200 OK\r\nContent-Length: 0\r\nTransfer-Encoding: chunked\r\n\r\n";
+    const std::string framed = HttpChunkedResponse(envelope, {});
+    const std::string reply = header + framed.substr(framed.find("\r\n\r\n") + 4);
+    const std::size_t lengthLineEnd = header.find("\r\nTransfer");
+    for (std::size_t cut : {std::size_t{0}, lengthLineEnd + 2, header.size() - 1}) {
+        ScriptedServer server(cut == 0 ? Answer(reply) : AnswerInPieces(reply, {cut}));
+        EXPECT_EQ(Call(server), u"v") << "cut at " << cut;
+    }
+}
+
 struct FailureCase {
     const char* name;
     ConnectionScript script;
@@ -110,6 +154,9 @@ struct FailureCase {
 
 std::vector<FailureCase> FailureCases() {
     const std::string twoChildren = SoapEnvelope("<a/> <b/>");
+    const std::string envelope = SoapResponse("GetXml", std::string(300, 'r'));
+    const std::string whole = HttpResponse(envelope);
+    const std::string chunked = HttpChunkedResponse(envelope, {64});
     return {
         {"HTTP error page", Answer(HttpErrorPage()), u"WebService调用错误: GetXml"},
         {"accepted then closed", AcceptThenClose(), u"WebService调用错误: GetXml"},
@@ -119,9 +166,30 @@ std::vector<FailureCase> FailureCases() {
         {"error header", Answer(HttpResponse(SoapErrorHeader("GetXml", "记录不存在"))),
          u"记录不存在"},
         {"no soap:Body",
-         Answer(HttpResponse("<soap:Envelope xmlns:soap=\"s\"><SOAP:Body/></soap:Envelope>")),
+         Answer(HttpResponse(
+             "<soap:Envelope xmlns:soap=\"s\" xmlns:SOAP=\"s\"><SOAP:Body/></soap:Envelope>")),
          u"WebService解析返回值错误."},
+        {"envelope that is not well-formed",
+         Answer(HttpResponse("<soap:Envelope xmlns:soap=\"s\"><SOAP:Body/></soap:Envelope>")),
+         u"解析SOAP XML错误."},
         {"two children in the Body", Answer(HttpResponse(twoChildren)), u"获取函数返回值错误."},
+        {"body cut off inside the value", AnswerCutOff(whole, whole.size() - 40),
+         u"解析SOAP XML错误."},
+        {"whole envelope, but short of its length",
+         AnswerCutOff(HttpResponse(envelope + "\r\n\r\n"),
+                      HttpResponse(envelope + "\r\n\r\n").size() - 4),
+         u"解析SOAP XML错误."},
+        {"chunked body cut off before its last chunk", AnswerCutOff(chunked, chunked.size() - 5),
+         u"解析SOAP XML错误."},
+        {"chunked body cut off inside a chunk", AnswerCutOff(chunked, chunked.size() / 2),
+         u"解析SOAP XML错误."},
+        {"envelope without length cut off",
+         AnswerThenClose(HttpResponseUntilClose(envelope.substr(0, envelope.size() - 20))),
+         u"解析SOAP XML错误."},
+        {"interim block, then a cut body",
+         AnswerCutOff(HttpInterimResponse() + whole,
+                      HttpInterimResponse().size() + whole.size() - 1),
+         u"解析SOAP XML错误."},
         {"Content-Length 0", Answer("HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n"),
          u"获取Content-Length错误."},
         {"Content-Length without digits",
@@ -134,6 +202,31 @@ TEST_F(WebServiceClientTest, EveryFailureReachesTheCallerWithItsMessage) {
     for (FailureCase& c : FailureCases()) {
         ScriptedServer server(std::move(c.script));
         EXPECT_EQ(MessageOf([&] { Call(server); }), c.message) << c.name;
+    }
+}
+
+// Past SOAPCLIENT_MAX_REPLY_BYTES a reply fails as a cut one, however it runs on; the server
+// streaming without end stops once the client has closed.
+TEST_F(WebServiceClientTest, ReplyPastTheReplyBoundFails) {
+    const std::string large = HttpResponse(SoapResponse("GetXml", std::string(100000, 'x')));
+    const std::string chunkedHead = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n";
+    {
+        ScriptedServer server(Answer(large));
+        EXPECT_EQ(Call(server), std::u16string(100000, u'x')) << "without the setting";
+    }
+    ScopedEnvironment bound("SOAPCLIENT_MAX_REPLY_BYTES", "65536");
+    std::vector<ShapeCase> cases = {
+        {"Content-Length reply larger than the bound", Answer(large)},
+        {"body without length or end",
+         AnswerEndlessly(HttpResponseUntilClose("<soap:Envelope>"), std::string(1000, 'x'))},
+        {"chunks without a last one",
+         AnswerEndlessly(chunkedHead, "3e8\r\n" + std::string(1000, 'c') + "\r\n")},
+        {"trailer without end", AnswerEndlessly(chunkedHead + "0\r\n", "X-T: 1\r\n")},
+        {"interim blocks without end", AnswerEndlessly("", HttpInterimResponse())},
+    };
+    for (ShapeCase& c : cases) {
+        ScriptedServer server(std::move(c.script));
+        EXPECT_EQ(MessageOf([&] { Call(server); }), u"解析SOAP XML错误.") << c.name;
     }
 }
 

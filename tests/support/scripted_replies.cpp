@@ -111,6 +111,11 @@ std::string HttpChunkedResponse(std::string_view body, const std::vector<std::si
     return reply;
 }
 
+std::string HttpInterimResponse(int status, std::string_view reason, std::string_view headerLines) {
+    return "HTTP/1.1 " + std::to_string(status) + " " + std::string(reason) + "\r\n" +
+           std::string(headerLines) + "\r\n";
+}
+
 std::string HttpErrorPage() {
     return HttpResponse(
         "<html><head><title>500 Internal Server Error</title></head>"

@@ -45,6 +45,11 @@ std::string HttpResponseUntilClose(std::string_view body, int status = 200,
 std::string HttpChunkedResponse(std::string_view body, const std::vector<std::size_t>& chunkSizes,
                                 std::string_view trailerLines = {});
 
+// An interim reply's header block: "HTTP/1.1 " + status + " " + reason, headerLines (each
+// "Name: value\r\n") and the blank line. It has no body.
+std::string HttpInterimResponse(int status = 100, std::string_view reason = "Continue",
+                                std::string_view headerLines = {});
+
 // An HTML error page with status 500, Content-Length framed, without any envelope.
 std::string HttpErrorPage();
 

@@ -114,6 +114,11 @@ ConnectionScript& ConnectionScript::SendInPieces(const std::string& bytes,
     return Send(bytes.substr(start));
 }
 
+ConnectionScript& ConnectionScript::SendEndlessly(std::string bytes) {
+    steps_.push_back(Step{Step::Kind::SendEndlessly, std::move(bytes), {}, {}});
+    return *this;
+}
+
 ConnectionScript& ConnectionScript::Pause(std::chrono::milliseconds pause) {
     steps_.push_back(Step{Step::Kind::Pause, {}, pause, {}});
     return *this;
@@ -150,6 +155,14 @@ ConnectionScript AnswerThenClose(std::string reply) {
 ConnectionScript AnswerInPieces(const std::string& reply, const std::vector<std::size_t>& cuts,
                                 std::chrono::milliseconds pause) {
     return ConnectionScript().SendInPieces(reply, cuts, pause);
+}
+
+ConnectionScript AnswerCutOff(const std::string& reply, std::size_t keptBytes) {
+    return ConnectionScript().Send(reply.substr(0, keptBytes)).Close();
+}
+
+ConnectionScript AnswerEndlessly(std::string head, std::string pattern) {
+    return ConnectionScript().Send(std::move(head)).SendEndlessly(std::move(pattern));
 }
 
 ConnectionScript AnswerWith(ConnectionScript::Responder responder) {
@@ -372,6 +385,11 @@ class ScriptedServer::State {
                         return false;
                     }
                     break;
+                case ConnectionScript::Step::Kind::SendEndlessly:
+                    // Ends when a send fails (the client closed) or the server stops.
+                    while (!stopped_ && Clock::now() < deadline_ && SendAll(fd, step.bytes)) {
+                    }
+                    return false;
                 case ConnectionScript::Step::Kind::ShutdownWrite:
                     ::shutdown(fd, SHUT_WR);
                     break;

@@ -41,7 +41,7 @@ class ConnectionScript {
     using Responder = std::function<std::string(const std::string& request)>;
 
     struct Step {
-        enum class Kind { Send, Pause, Respond, ShutdownWrite };
+        enum class Kind { Send, Pause, Respond, ShutdownWrite, SendEndlessly };
         Kind kind;
         std::string bytes;
         std::chrono::milliseconds pause{0};
@@ -56,6 +56,9 @@ class ConnectionScript {
     // client receives them in separate reads.
     ConnectionScript& SendInPieces(const std::string& bytes, const std::vector<std::size_t>& cuts,
                                    std::chrono::milliseconds pause = kPiecePause);
+    // Sends bytes over and over until the client closes or the server stops: a reply without
+    // end. Later steps and the ending do not run.
+    ConnectionScript& SendEndlessly(std::string bytes);
     ConnectionScript& Pause(std::chrono::milliseconds pause);
     // Sends what responder makes of the request read on this connection.
     ConnectionScript& Respond(Responder responder);
@@ -84,6 +87,10 @@ ConnectionScript AnswerThenClose(std::string reply);
 // Reads the request and sends reply in pieces cut at cuts, then holds the connection open.
 ConnectionScript AnswerInPieces(const std::string& reply, const std::vector<std::size_t>& cuts,
                                 std::chrono::milliseconds pause = ConnectionScript::kPiecePause);
+// Reads the request, sends the first keptBytes of reply and closes: a reply cut off.
+ConnectionScript AnswerCutOff(const std::string& reply, std::size_t keptBytes);
+// Reads the request, sends head, then pattern over and over until the client gives up.
+ConnectionScript AnswerEndlessly(std::string head, std::string pattern);
 // Reads the request and answers with what responder makes of it, then holds.
 ConnectionScript AnswerWith(ConnectionScript::Responder responder);
 // Closes the connection right after accepting it, reading nothing.

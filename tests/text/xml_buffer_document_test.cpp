@@ -63,6 +63,35 @@ TEST(XmlBufferDocument, EmptyTextGivesNoDocumentElement) {
     EXPECT_TRUE(document == nullptr || document->getDocumentElement() == nullptr);
 }
 
+struct MalformedCase {
+    const char* text;
+    // What the tree built up to the first fatal error holds.
+    const char16_t* partialRootText;
+};
+
+// Malformed::NoDocument refuses the partial tree a text that is not well-formed leaves; the
+// default keeps it, as the host's texts have always been read.
+TEST(XmlBufferDocument, TextThatIsNotWellFormedGivesNoDocumentOnlyWhenAsked) {
+    const MalformedCase cases[] = {
+        {"<r><v>1</v>", u"1"},         {"<r><v>12", u"12"},           {"<r><v>1</q></r>", u"1"},
+        {"<r><v>1</v></r>junk", u"1"}, {"<r><v>&nbsp;</v></r>", u""}, {"<r><p:v>1</p:v></r>", u""},
+    };
+    for (const MalformedCase& c : cases) {
+        const std::string text = c.text;
+        const auto length = static_cast<std::uint32_t>(text.size());
+        XmlBufferDocument partial(text.data(), length, XmlBufferDocument::Encoding::Detect);
+        EXPECT_EQ(RootText(partial.GetDocument()), c.partialRootText) << c.text;
+        XmlBufferDocument whole(text.data(), length, XmlBufferDocument::Encoding::Detect,
+                                XmlBufferDocument::Malformed::NoDocument);
+        EXPECT_EQ(whole.GetDocument(), nullptr) << c.text;
+    }
+    const std::string wellFormed = "<?xml version=\"1.0\"?><r><v>1</v></r>\r\n<!-- end -->";
+    XmlBufferDocument whole(wellFormed.data(), static_cast<std::uint32_t>(wellFormed.size()),
+                            XmlBufferDocument::Encoding::Detect,
+                            XmlBufferDocument::Malformed::NoDocument);
+    EXPECT_EQ(RootText(whole.GetDocument()), u"1");
+}
+
 }  // namespace
 }  // namespace emrclient
 
