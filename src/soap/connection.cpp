@@ -1,13 +1,12 @@
 #include "soap/connection.h"
 
 #include <ace/INET_Addr.h>
-#include <ace/SOCK_Connector.h>
 
 #include <cerrno>
 
 #include "platform/environment_settings.h"
 #include "platform/settings.h"
-#include "platform/sigpipe_block.h"
+#include "platform/tcp_calls.h"
 
 namespace emrclient {
 
@@ -15,12 +14,12 @@ namespace {
 
 class StreamSource final : public ByteSource {
   public:
-    StreamSource(ACE_SOCK_Stream& stream, const ACE_Time_Value* timeout)
-        : stream_(stream), timeout_(timeout) {}
+    StreamSource(ACE_HANDLE socket, const ACE_Time_Value* timeout)
+        : socket_(socket), timeout_(timeout) {}
 
     std::ptrdiff_t Read(char* buffer, std::size_t capacity) override {
         for (;;) {
-            ssize_t count = stream_.recv(buffer, capacity, timeout_);
+            std::ptrdiff_t count = platform::ReceiveSome(socket_, buffer, capacity, timeout_);
             // A signal that interrupts the wait is no failure of the connection.
             if (count < 0 && errno == EINTR) {
                 continue;
@@ -30,7 +29,7 @@ class StreamSource final : public ByteSource {
     }
 
   private:
-    ACE_SOCK_Stream& stream_;
+    ACE_HANDLE socket_;
     const ACE_Time_Value* timeout_;
 };
 
@@ -52,6 +51,7 @@ ACE_Time_Value AceTimeout(std::chrono::milliseconds timeout) {
 }
 
 bool Connection::Open(const SoapProtocol& protocol) {
+    Close();
     if (protocol.port() < 0 || protocol.port() > 65535) {
         return false;
     }
@@ -59,31 +59,18 @@ bool Connection::Open(const SoapProtocol& protocol) {
     if (address.set(static_cast<u_short>(protocol.port()), protocol.GetHost().c_str(), 1) == -1) {
         return false;
     }
-    ACE_SOCK_Connector connector;
-    ACE_Time_Value timeout(settings::kConnectTimeout.count(), 0);
-    if (connector.connect(stream_, address, &timeout, ACE_Addr::sap_any, 0, 0, 0, 0) == -1) {
-        Close();
-        return false;
-    }
-    return true;
+    const ACE_Time_Value timeout(settings::kConnectTimeout.count(), 0);
+    stream_.set_handle(platform::ConnectWithin(address, timeout));
+    return stream_.get_handle() != ACE_INVALID_HANDLE;
 }
 
 bool Connection::SendAll(const RequestBuffers& buffers) {
-    std::size_t total = 0;
-    for (const iovec& buffer : buffers) {
-        total += buffer.iov_len;
-    }
-    ssize_t sent = 0;
-    {
-        platform::SigpipeBlock noSigpipe;
-        sent = stream_.sendv_n(buffers, kRequestBufferCount);
-    }
-    return sent >= 0 && static_cast<std::size_t>(sent) == total;
+    return platform::SendAll(stream_.get_handle(), buffers, kRequestBufferCount);
 }
 
 std::string Connection::ReceiveReply() {
     std::optional<ACE_Time_Value> timeout = ReceiveWait();
-    StreamSource source(stream_, timeout ? &*timeout : nullptr);
+    StreamSource source(stream_.get_handle(), timeout ? &*timeout : nullptr);
     return emrclient::ReceiveReply(source, platform::MaxReplyBytes());
 }
 

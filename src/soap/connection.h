@@ -1,4 +1,5 @@
-// The TCP connection of one exchange, over ACE.
+// The TCP connection of one exchange: ACE resolves the address and holds the socket, the
+// platform's calls connect, send and read.
 #pragma once
 
 #include <ace/SOCK_Stream.h>

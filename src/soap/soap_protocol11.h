@@ -3,8 +3,6 @@
 #include <cstddef>
 #include <string>
 
-#include <xercesc/framework/MemBufFormatTarget.hpp>
-
 #include "platform/settings.h"
 #include "soap/soap_protocol.h"
 
@@ -14,8 +12,9 @@ namespace emrclient {
 // different threads at the same time share nothing.
 class SoapProtocol11 final : public SoapProtocol {
   public:
-    // Xerces-C must be initialised: the body buffer comes from its memory manager.
-    SoapProtocol11() = default;
+    // Both operations need Xerces-C initialised: a request that the text writer cannot write
+    // is written with the DOM, and replies are parsed with it.
+    SoapProtocol11() { body_.reserve(settings::kInitialRequestBodyBytes); }
 
     void BuildRequest(const WideString& method, const ParamMap& params,
                       RequestBuffers& buffers) override;
@@ -29,7 +28,7 @@ class SoapProtocol11 final : public SoapProtocol {
     const std::string contentTypeLine_ = "Content-Type: text/xml; charset=utf-8\r\n";
     std::string contentLengthLine_;
     std::string soapActionLine_;
-    xercesc::MemBufFormatTarget body_{settings::kInitialRequestBodyBytes};
+    std::string body_;
 };
 
 }  // namespace emrclient

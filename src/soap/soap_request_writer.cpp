@@ -3,8 +3,10 @@
 
 #include <xercesc/dom/DOMDocument.hpp>
 #include <xercesc/dom/DOMElement.hpp>
+#include <xercesc/framework/XMLFormatter.hpp>
 #include <xercesc/util/PlatformUtils.hpp>
 
+#include "soap/envelope_text.h"
 #include "soap/soap_protocol11.h"
 #include "text/conversions.h"
 #include "text/dom_writer.h"
@@ -50,22 +52,44 @@ XmlOwned<DOMDocument> MakeEnvelope(const WideString& method, const WideString& m
     return document;
 }
 
+// Appends the serializer's bytes to the body as they come.
+class StringTarget final : public XMLFormatTarget {
+  public:
+    explicit StringTarget(std::string& text) : text_(text) {}
+
+    void writeChars(const XMLByte* const bytes, const XMLSize_t count, XMLFormatter*) override {
+        text_.append(reinterpret_cast<const char*>(bytes), count);
+    }
+
+  private:
+    std::string& text_;
+};
+
 // The writer's defaults write an XML declaration and no extra whitespace. A failed write (a
 // value holding a character that XML 1.0 cannot carry, such as U+0001 or a lone surrogate) is
 // not reported: whatever bytes it left are the body, Content-Length counts them, and the
 // service answers the malformed envelope with its own fault.
-void Serialize(const DOMDocument& document, MemBufFormatTarget& target) {
-    target.reset();
+void Serialize(const DOMDocument& document, std::string& body) {
+    StringTarget target(body);
     DomWriter writer;
     writer.WriteTo(document, target, u"utf-8");
 }
 
-iovec PieceOf(const std::string& text) {
-    return platform::IoVector(text.data(), text.size());
+// The envelope as text where AppendEnvelopeText can write it, which is every request a record
+// service is sent; otherwise the DOM tree and its serializer, which also raise the DOM's
+// exception for a name that is no XML name.
+void WriteEnvelope(const WideString& method, const WideString& methodNamespace,
+                   const ParamMap& params, std::string& body) {
+    body.clear();
+    if (AppendEnvelopeText(method, methodNamespace, params, body)) {
+        return;
+    }
+    body.clear();
+    Serialize(*MakeEnvelope(method, methodNamespace, params), body);
 }
 
-iovec PieceOf(const MemBufFormatTarget& target) {
-    return platform::IoVector(target.getRawBuffer(), target.getLen());
+iovec PieceOf(const std::string& text) {
+    return platform::IoVector(text.data(), text.size());
 }
 
 }  // namespace
@@ -79,7 +103,7 @@ void SoapProtocol11::BuildRequest(const WideString& method, const ParamMap& para
         ThreadAnsiToWide(serviceNamespace_.c_str(), cp).value_or(WideString());
     const std::string narrowMethod = WideToThreadAnsi(method.c_str(), cp).value_or(std::string());
 
-    Serialize(*MakeEnvelope(method, methodNamespace, params), body_);
+    WriteEnvelope(method, methodNamespace, params, body_);
 
     // HTTP/1.1 requires the Host header; the port is always written, also the default 80.
     hostLine_.assign("Host: ")
@@ -88,7 +112,7 @@ void SoapProtocol11::BuildRequest(const WideString& method, const ParamMap& para
         .append(std::to_string(static_cast<std::uint32_t>(port_)))
         .append(kCrLf);
     contentLengthLine_.assign("Content-Length: ")
-        .append(std::to_string(body_.getLen()))
+        .append(std::to_string(body_.size()))
         .append(kCrLf);
     // The action URI is the namespace and the method joined by exactly one "/".
     soapActionLine_.assign("SOAPAction: \"").append(serviceNamespace_);

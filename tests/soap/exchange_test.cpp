@@ -2,8 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <pthread.h>
+#include <signal.h>
+
+#include <atomic>
 #include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "soap/exchange_test_support.h"
@@ -159,6 +164,56 @@ TEST_F(ExchangeTest, FailedSendIsReportedWithoutRaisingSigpipe) {
                               .Close());
     EXPECT_EQ(Run(server), u"发送WebService请求错误.");
     EXPECT_FALSE(protocol_.parsed);
+}
+
+// Signals a thread again and again while it lives, with a handler that does nothing and asks
+// for interrupted calls to be restarted, as a host's timer would.
+class SignalStorm {
+  public:
+    explicit SignalStorm(pthread_t target) {
+        struct sigaction action {};
+        action.sa_handler = [](int) {};
+        action.sa_flags = SA_RESTART;
+        sigemptyset(&action.sa_mask);
+        sigaction(SIGUSR1, &action, &previous_);
+        sender_ = std::thread([this, target] {
+            while (!stop_) {
+                pthread_kill(target, SIGUSR1);
+                std::this_thread::sleep_for(std::chrono::microseconds(200));
+            }
+        });
+    }
+    ~SignalStorm() {
+        stop_ = true;
+        sender_.join();
+        sigaction(SIGUSR1, &previous_, nullptr);
+    }
+    SignalStorm(const SignalStorm&) = delete;
+    SignalStorm& operator=(const SignalStorm&) = delete;
+
+  private:
+    struct sigaction previous_ {};
+    std::atomic<bool> stop_{false};
+    std::thread sender_;
+};
+
+TEST_F(ExchangeTest, SendCutShortBySignalsGoesOnWhereItStopped) {
+    // Far more than the loopback socket buffers hold, so the send blocks again and again; a
+    // signal then ends a blocking write early with part of the bytes sent. Bytes that depend
+    // on their position show a piece sent twice or left out.
+    protocol_.body.resize(std::size_t{24} << 20);
+    for (std::size_t i = 0; i < protocol_.body.size(); ++i) {
+        protocol_.body[i] = static_cast<char>('a' + i % 23);
+    }
+    std::string reply = HttpResponse(kBody);
+    ScriptedServer server(Answer(reply));
+    {
+        SignalStorm storm(pthread_self());
+        EXPECT_EQ(Run(server), u"");
+    }
+    EXPECT_EQ(protocol_.reply, reply);
+    ASSERT_TRUE(server.WaitForRequests(1, kWaitLimit));
+    EXPECT_TRUE(server.Requests().at(0) == protocol_.LastRequest());
 }
 
 TEST_F(ExchangeTest, UnreachableEndpointWithoutStandbyServersFails) {
