@@ -1,0 +1,14 @@
+#include "small_record.h"
+
+#include "record_documents.h"
+#include "record_service.h"
+
+namespace emrclient::bench {
+
+const std::string& SmallReply() {
+    static const std::string reply =
+        RecordReply("GetXml", BaseRecordDocument(kSmallRecordBytes).text);
+    return reply;
+}
+
+}  // namespace emrclient::bench
