@@ -11,6 +11,10 @@
 
 #include "support/host_library.h"
 
+namespace {
+constexpr int kWarmUpCalls = 200;
+}
+
 int main(int argc, char** argv) {
     if (argc != 3) {
         std::fprintf(stderr, "usage: %s HOST:PORT CALLS\n", argv[0]);
@@ -24,6 +28,10 @@ int main(int argc, char** argv) {
         if (initParser(argv[1], "ZY2024001", "2", buffer.data()) != 1) {
             std::fprintf(stderr, "%s: InitParser failed against %s\n", argv[0], argv[1]);
             return 1;
+        }
+        // Untimed calls first, as the scripted clients get.
+        for (int call = 0; call < kWarmUpCalls; ++call) {
+            initParser(argv[1], "ZY2024001", "2", buffer.data());
         }
         const auto start = std::chrono::steady_clock::now();
         for (long call = 0; call < calls; ++call) {

@@ -1,10 +1,12 @@
 // The reply server as a program of its own, for clients that run outside a benchmark process
 // (scripts/bench runs the zeep and node clients against it):
 //
-//   bench_reply_server REPLY_FILE [LIFETIME_SECONDS]
+//   bench_reply_server REPLY_FILE|--small-record [LIFETIME_SECONDS]
 //
-// Answers every request with the bytes of REPLY_FILE, prints "port N" once it listens, and
-// stops on SIGTERM or SIGINT, when its parent ends, or after the lifetime (default 300 s).
+// Answers every request with the bytes of REPLY_FILE, or with the small call's reply
+// (SmallReplyWithClose in bench/small_record.h) for --small-record; prints "port N" once it
+// listens, and stops on SIGTERM or SIGINT, when its parent ends, or after the lifetime (default 300
+// s).
 #include <signal.h>
 #include <sys/prctl.h>
 
@@ -17,6 +19,7 @@
 #include <string>
 
 #include "reply_server.h"
+#include "small_record.h"
 
 namespace {
 
@@ -38,11 +41,13 @@ bool ReadFile(const char* path, std::string& bytes) {
 
 int main(int argc, char** argv) {
     if (argc < 2 || argc > 3) {
-        std::fprintf(stderr, "usage: %s REPLY_FILE [LIFETIME_SECONDS]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s REPLY_FILE|--small-record [LIFETIME_SECONDS]\n", argv[0]);
         return 2;
     }
     std::string reply;
-    if (!ReadFile(argv[1], reply) || reply.empty()) {
+    if (std::string(argv[1]) == "--small-record") {
+        reply = emrclient::bench::SmallReplyWithClose();
+    } else if (!ReadFile(argv[1], reply) || reply.empty()) {
         std::fprintf(stderr, "%s: cannot read a reply from %s\n", argv[0], argv[1]);
         return 2;
     }

@@ -11,4 +11,10 @@ const std::string& SmallReply() {
     return reply;
 }
 
+std::string SmallReplyWithClose() {
+    std::string reply = SmallReply();
+    reply.insert(reply.find("\r\n") + 2, "Connection: close\r\n");
+    return reply;
+}
+
 }  // namespace emrclient::bench
