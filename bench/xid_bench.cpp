@@ -13,7 +13,10 @@
 #include <xercesc/util/PlatformUtils.hpp>
 #include <xercesc/util/XMLUni.hpp>
 
+#include <sched.h>
+
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -156,24 +159,38 @@ constexpr int kDiagnosticRounds = 3;
 constexpr const char* kJudgedModes[] = {"export", "bare"};
 constexpr const char* kDiagnosticModes[] = {"export-default-heap", "bare-library-heap",
                                             "library-parse", "convert"};
+constexpr const char* kAllModes[] = {
+    "export", "bare", "export-default-heap", "bare-library-heap", "library-parse", "convert"};
 
 int ProbeIterations(std::int64_t size) {
     return size >= (16 << 20) ? 3 : 30;
 }
 
-// Seconds per run of one mode in a fresh process; NaN when it failed.
-double Probe(const char* mode, std::int64_t size) {
-    auto output =
-        emrclient::bench::RunChild({emrclient::bench::ProgramBesideSelf("xid_parse_probe"), mode,
-                                    std::to_string(size), std::to_string(ProbeIterations(size))});
+struct ProbeTimes {
+    double wall = std::numeric_limits<double>::quiet_NaN();
+    double cpu = std::numeric_limits<double>::quiet_NaN();
+};
+
+// Seconds per run of one mode in a fresh process on that processor; NaN when it failed.
+ProbeTimes Probe(const char* mode, std::int64_t size, int cpu) {
+    auto output = emrclient::bench::RunChild(
+        {emrclient::bench::ProgramBesideSelf("xid_parse_probe"), mode, std::to_string(size),
+         std::to_string(ProbeIterations(size)), std::to_string(cpu)});
     const std::string prefix = "median_seconds: ";
     if (!output || output->rfind(prefix, 0) != 0) {
-        return std::numeric_limits<double>::quiet_NaN();
+        return ProbeTimes{};
     }
-    return std::strtod(output->c_str() + prefix.size(), nullptr);
+    char* cpuText = nullptr;
+    ProbeTimes times;
+    times.wall = std::strtod(output->c_str() + prefix.size(), &cpuText);
+    times.cpu = std::strtod(cpuText, nullptr);
+    return times;
 }
 
 double Median(std::vector<double> values) {
+    values.erase(
+        std::remove_if(values.begin(), values.end(), [](double v) { return std::isnan(v); }),
+        values.end());
     if (values.empty()) {
         return std::numeric_limits<double>::quiet_NaN();
     }
@@ -188,41 +205,68 @@ std::string Milliseconds(double seconds) {
     return text;
 }
 
+// Every round runs its modes one after the other on the processor this program is on when
+// the round starts; a ratio is the median over the rounds of the two modes' ratio in the same
+// round. The times are CPU times (user and system, so the page faults of every run count):
+// on a shared machine they leave out the time a process waits for a processor. The medians
+// of the wall-clock times are printed beside them.
 void SummarizeHostView() {
     using emrclient::bench::PrintRatio;
     for (std::int64_t size : kProbeSizes) {
+        // Per mode, one time per round; NaN for a round the mode did not run in.
         std::map<std::string, std::vector<double>> seconds;
+        std::map<std::string, std::vector<double>> wall;
         for (int round = 0; round < kRounds; ++round) {
+            const int cpu = std::max(0, sched_getcpu());
             std::vector<const char*> modes(std::begin(kJudgedModes), std::end(kJudgedModes));
             if (round < kDiagnosticRounds) {
                 modes.insert(modes.end(), std::begin(kDiagnosticModes), std::end(kDiagnosticModes));
             }
             // A different mode first in every round, so none always runs on a cooler machine.
             std::rotate(modes.begin(), modes.begin() + round % modes.size(), modes.end());
+            for (const char* mode : kAllModes) {
+                seconds[mode].push_back(std::numeric_limits<double>::quiet_NaN());
+                wall[mode].push_back(std::numeric_limits<double>::quiet_NaN());
+            }
             for (const char* mode : modes) {
-                seconds[mode].push_back(Probe(mode, size));
+                const ProbeTimes times = Probe(mode, size, cpu);
+                seconds[mode].back() = times.cpu;
+                wall[mode].back() = times.wall;
             }
         }
         auto median = [&](const char* mode) { return Median(seconds[mode]); };
+        // The median over the rounds both ran in of top's time / bottom's.
+        auto ratio = [&](const char* top, const char* bottom) {
+            std::vector<double> ratios;
+            for (std::size_t round = 0; round < seconds[top].size(); ++round) {
+                const double value = seconds[top][round] / seconds[bottom][round];
+                if (!std::isnan(value)) {
+                    ratios.push_back(value);
+                }
+            }
+            return Median(ratios);
+        };
         const std::string at = " at " + SizeName(size);
         PrintRatio(
             "GetXidData2 through the loaded library / bare DOMLSParser parse of the "
             "prepared UTF-16 text in its own process" +
                 at,
-            median("export") / median("bare"), kXid2Goal,
-            Milliseconds(median("export")) + " / " + Milliseconds(median("bare")) +
-                ", medians of " + std::to_string(kRounds) + " process pairs");
+            ratio("export", "bare"), kXid2Goal,
+            "CPU " + Milliseconds(median("export")) + " / " + Milliseconds(median("bare")) +
+                ", wall clock " + Milliseconds(Median(wall["export"])) + " / " +
+                Milliseconds(Median(wall["bare"])) + ", medians of " + std::to_string(kRounds) +
+                " rounds, each pair on one processor");
         PrintRatio("ANSI-to-UTF-16 conversion / GetXidData2 through the loaded library" + at,
-                   median("convert") / median("export"), 0);
+                   ratio("convert", "export"), 0);
         PrintRatio("GetXidData2 on the library's DOM heap sizes / on the host's default ones" + at,
-                   median("export") / median("export-default-heap"), 0);
+                   ratio("export", "export-default-heap"), 0);
         PrintRatio("bare parse on the library's DOM heap sizes / on the default ones" + at,
-                   median("bare-library-heap") / median("bare"), 0);
+                   ratio("bare-library-heap", "bare"), 0);
         PrintRatio(
             "the library's parse (safety settings, depth filter) / bare parse, both of "
             "the prepared UTF-16 text" +
                 at,
-            median("library-parse") / median("bare"), 0);
+            ratio("library-parse", "bare"), 0);
     }
 }
 

@@ -1,10 +1,15 @@
 // One side of the GetXidData2 comparison in a process of its own, so neither side inherits the
 // other's Xerces-C initialisation or heap: xid_bench runs it for every mode in turn.
 //
-//   xid_parse_probe MODE SIZE ITERATIONS
+//   xid_parse_probe MODE SIZE ITERATIONS [CPU]
 //
 // Times ITERATIONS runs (after untimed warm-up runs) over the generated record document of
-// SIZE bytes (bench/document_generator.h) and prints "median_seconds: S". The modes:
+// SIZE bytes (bench/document_generator.h) and prints "median_seconds: WALL CPU", the median
+// wall-clock and CPU time (user and system, so page faults count) of one run. On a shared
+// machine the CPU time is the steadier figure: it leaves out the time the process waits for a
+// processor. With CPU the process runs on that processor only: the virtual processors of a
+// shared machine differ in speed by more than the difference measured, so the two sides of a
+// ratio run on the same one, one after the other. The modes:
 //   export               GetXidData2 through the loaded library, as a host calls it: the
 //                        library's load hook is the process's first Xerces-C initialisation,
 //                        so its DOM heap sizes apply; the ANSI-to-UTF-16 conversion is timed.
@@ -18,6 +23,9 @@
 //   convert              the ANSI-to-UTF-16 conversion alone.
 #include <xercesc/util/PlatformUtils.hpp>
 #include <xercesc/util/XMLUni.hpp>
+
+#include <sched.h>
+#include <time.h>
 
 #include <algorithm>
 #include <chrono>
@@ -41,23 +49,43 @@ namespace {
 using namespace xercesc;
 using Run = std::function<bool()>;
 
-double MedianSeconds(const Run& run, int iterations) {
+double CpuSeconds() {
+    timespec now{};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+double Median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+struct Timing {
+    double wall = -1;
+    double cpu = -1;
+};
+
+// Negative times when a run gave no result.
+Timing MedianSeconds(const Run& run, int iterations) {
     const int warmUps = std::max(1, iterations / 4);
     for (int index = 0; index < warmUps; ++index) {
         run();
     }
-    std::vector<double> seconds;
+    std::vector<double> wall;
+    std::vector<double> cpu;
     for (int index = 0; index < iterations; ++index) {
         const auto start = std::chrono::steady_clock::now();
+        const double cpuStart = CpuSeconds();
         const bool ok = run();
+        const double cpuTook = CpuSeconds() - cpuStart;
         const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
         if (!ok) {
-            return -1;
+            return Timing{};
         }
-        seconds.push_back(took.count());
+        wall.push_back(took.count());
+        cpu.push_back(cpuTook);
     }
-    std::sort(seconds.begin(), seconds.end());
-    return seconds[seconds.size() / 2];
+    return Timing{Median(wall), Median(cpu)};
 }
 
 void InitializeWithLibraryHeap() {
@@ -118,9 +146,18 @@ bool MakeProbe(const std::string& mode, const emrclient::bench::GeneratedDocumen
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 4) {
-        std::fprintf(stderr, "usage: %s MODE SIZE ITERATIONS\n", argv[0]);
+    if (argc != 4 && argc != 5) {
+        std::fprintf(stderr, "usage: %s MODE SIZE ITERATIONS [CPU]\n", argv[0]);
         return 2;
+    }
+    if (argc == 5) {
+        cpu_set_t cpus;
+        CPU_ZERO(&cpus);
+        CPU_SET(std::atoi(argv[4]), &cpus);
+        if (::sched_setaffinity(0, sizeof cpus, &cpus) != 0) {
+            std::perror("sched_setaffinity");
+            return 1;
+        }
     }
     const std::string mode = argv[1];
     const auto size = static_cast<std::size_t>(std::strtoull(argv[2], nullptr, 10));
@@ -133,12 +170,12 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "%s: unknown mode %s\n", argv[0], mode.c_str());
             return 2;
         }
-        const double seconds = MedianSeconds(probe.run, std::max(1, iterations));
-        if (seconds < 0) {
+        const Timing timing = MedianSeconds(probe.run, std::max(1, iterations));
+        if (timing.wall < 0) {
             std::fprintf(stderr, "%s: %s gave no result\n", argv[0], mode.c_str());
             return 1;
         }
-        std::printf("median_seconds: %.9f\n", seconds);
+        std::printf("median_seconds: %.9f %.9f\n", timing.wall, timing.cpu);
     } catch (const std::exception& error) {
         std::fprintf(stderr, "%s: %s\n", argv[0], error.what());
         return 1;
