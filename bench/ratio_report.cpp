@@ -1,5 +1,6 @@
 #include "ratio_report.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -21,10 +22,7 @@ void BestTimeReporter::ReportRuns(const std::vector<Run>& runs) {
         if (!run.run_name.args.empty()) {
             name += "/" + run.run_name.args;
         }
-        auto [entry, inserted] = best_.emplace(name, seconds);
-        if (!inserted && seconds < entry->second) {
-            entry->second = seconds;
-        }
+        times_[name].push_back(seconds);
     }
     if (!shown.empty()) {
         ConsoleReporter::ReportRuns(shown);
@@ -32,8 +30,20 @@ void BestTimeReporter::ReportRuns(const std::vector<Run>& runs) {
 }
 
 double BestTimeReporter::Best(const std::string& name) const {
-    auto entry = best_.find(name);
-    return entry != best_.end() ? entry->second : std::numeric_limits<double>::quiet_NaN();
+    auto entry = times_.find(name);
+    return entry != times_.end() ? *std::min_element(entry->second.begin(), entry->second.end())
+                                 : std::numeric_limits<double>::quiet_NaN();
+}
+
+double BestTimeReporter::Median(const std::string& name) const {
+    auto entry = times_.find(name);
+    if (entry == times_.end()) {
+        return std::numeric_limits<double>::quiet_NaN();
+    }
+    std::vector<double> times = entry->second;
+    std::sort(times.begin(), times.end());
+    const std::size_t middle = times.size() / 2;
+    return times.size() % 2 == 1 ? times[middle] : (times[middle - 1] + times[middle]) / 2;
 }
 
 void PrintRatio(const std::string& what, double ratio, double goal, const std::string& detail) {
@@ -45,6 +55,15 @@ void PrintRatio(const std::string& what, double ratio, double goal, const std::s
         std::printf("ratio: %s: %.2f (goal: at most %g) %s%s\n", what.c_str(), ratio, goal, verdict,
                     tail.c_str());
     }
+    std::fflush(stdout);
+}
+
+void PrintRatioAtLeast(const std::string& what, double ratio, double goal,
+                       const std::string& detail) {
+    const std::string tail = detail.empty() ? "" : " - " + detail;
+    const char* verdict = std::isnan(ratio) ? "NOT MEASURED" : ratio >= goal ? "met" : "MISSED";
+    std::printf("ratio: %s: %.2f (goal: at least %g) %s%s\n", what.c_str(), ratio, goal, verdict,
+                tail.c_str());
     std::fflush(stdout);
 }
 

@@ -11,23 +11,29 @@
 
 namespace emrclient::bench {
 
-// Keeps, for each benchmark name with its arguments ("GetXidData/16777216"), the best time per
-// iteration over its repetitions; best times resist the noise of a shared machine. The table
-// it prints shows the aggregates of repeated benchmarks.
+// Keeps, for each benchmark name with its arguments ("GetXidData/16777216"), the time per
+// iteration of each repetition; the best and the median both resist the noise of a shared
+// machine. The table it prints shows the aggregates of repeated benchmarks.
 class BestTimeReporter : public benchmark::ConsoleReporter {
   public:
     void ReportRuns(const std::vector<Run>& runs) override;
     // Seconds per iteration; NaN when the benchmark did not run.
     double Best(const std::string& name) const;
+    // The median over the repetitions; NaN when the benchmark did not run.
+    double Median(const std::string& name) const;
 
   private:
-    std::map<std::string, double> best_;
+    std::map<std::string, std::vector<double>> times_;
 };
 
 // Prints "what: ratio (goal: at most goal)" and whether the goal is met, then the detail if
 // there is one; goal <= 0 prints the ratio for context only.
 void PrintRatio(const std::string& what, double ratio, double goal,
                 const std::string& detail = std::string());
+
+// The same for a goal the ratio must reach: "what: ratio (goal: at least goal)".
+void PrintRatioAtLeast(const std::string& what, double ratio, double goal,
+                       const std::string& detail = std::string());
 
 // Runs the registered benchmarks with the defaults of the suite (repetitions interleaved at
 // random, short minimum time; flags on the command line win), then calls summary.

@@ -1,7 +1,8 @@
 // The record exports through the loaded library against a loopback record service:
 // InitParser2 for the temperature chart (type 6) and the composite record (type 0) at two
 // document sizes, its peak memory in a fresh process, and InitParser for a small record beside
-// a raw socket client that sends the library's own request bytes.
+// a raw socket client that sends the library's own request bytes, on the epoll reply server
+// (bench/reply_server.h) and once more on the thread-per-connection record service.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -18,6 +19,8 @@
 #include "record_peak_probe.h"
 #include "record_raw_client.h"
 #include "record_service.h"
+#include "reply_server.h"
+#include "small_record.h"
 #include "support/host_library.h"
 
 namespace {
@@ -25,15 +28,18 @@ namespace {
 using emrclient::bench::BestTimeReporter;
 using emrclient::bench::kPatientId;
 using emrclient::bench::kResidenceNo;
+using emrclient::bench::kSmallRecordType;
 using emrclient::bench::MethodReplies;
 using emrclient::bench::PrintRatio;
 using emrclient::bench::RecordReply;
 using emrclient::bench::RecordService;
+using emrclient::bench::ReplyServer;
+using emrclient::bench::SmallReply;
+using emrclient::bench::SmallResultBytes;
 
 constexpr std::size_t kMiB = std::size_t{1} << 20;
 constexpr std::size_t kSmallSize = 1 << 20;
 constexpr std::size_t kLargeSize = 8 << 20;
-constexpr std::size_t kSmallRecordBytes = 2048;
 // kResidenceNo as the library sends it.
 constexpr const char16_t* kResidenceNoWide = u"ZY2024001";
 // Documents of the warm-up call before a peak measurement.
@@ -135,51 +141,74 @@ void InitParser2Large(benchmark::State& state, int type, std::size_t size) {
                             static_cast<std::int64_t>(records.DocumentBytes(type)));
 }
 
-const std::string& SmallReply() {
-    static const std::string reply =
-        RecordReply("GetXml", emrclient::bench::BaseRecordDocument(kSmallRecordBytes).text);
-    return reply;
+// The small call's server: the reply server that costs little, or the thread-per-connection
+// record service the figures were first taken on, whose thread start and join per connection
+// hide part of what the client costs.
+enum class SmallServer { Epoll, ThreadPerConnection };
+
+const char* SmallSuffix(SmallServer kind) {
+    return kind == SmallServer::Epoll ? "" : "_thread_server";
 }
 
-// A fresh service per run: its connection threads are joined when the run ends.
-RecordService SmallRecordService() {
-    return RecordService({{"GetXml", SmallReply()}});
-}
+// Either server, with the address, the port and the library's request as it read them.
+class SmallService {
+  public:
+    explicit SmallService(SmallServer kind) {
+        if (kind == SmallServer::Epoll) {
+            epoll_ = std::make_unique<ReplyServer>(SmallReply());
+        } else {
+            threads_ = std::make_unique<RecordService>(MethodReplies{{"GetXml", SmallReply()}});
+        }
+    }
+    std::string address() const {
+        return epoll_ ? epoll_->address() : threads_->server().address();
+    }
+    std::uint16_t port() const { return epoll_ ? epoll_->port() : threads_->server().port(); }
+    std::string ServerText() const { return address() + ":" + std::to_string(port()); }
+    // The library's request bytes for the small record as the server read them; empty when
+    // the library's call failed.
+    std::string LibraryRequest() const {
+        std::vector<char> buffer(SmallResultBytes(), '\0');
+        if (Library().InitParser()(ServerText().c_str(), kResidenceNo, kSmallRecordType,
+                                   buffer.data()) != 1) {
+            return std::string();
+        }
+        if (epoll_) {
+            return epoll_->FirstRequest();
+        }
+        const auto requests = threads_->server().Requests();
+        return requests.empty() ? std::string() : requests.front();
+    }
 
-void InitParserSmall(benchmark::State& state) {
-    RecordService service = SmallRecordService();
+  private:
+    std::unique_ptr<ReplyServer> epoll_;
+    // A fresh service per run: its connection threads are joined when the run ends.
+    std::unique_ptr<RecordService> threads_;
+};
+
+void InitParserSmall(benchmark::State& state, SmallServer kind) {
+    SmallService service(kind);
     const std::string server = service.ServerText();
     auto initParser = Library().InitParser();
-    std::vector<char> buffer(4 * SmallReply().size(), '\0');
-    if (initParser(server.c_str(), kResidenceNo, "2", buffer.data()) != 1) {
+    std::vector<char> buffer(SmallResultBytes(), '\0');
+    if (initParser(server.c_str(), kResidenceNo, kSmallRecordType, buffer.data()) != 1) {
         state.SkipWithError("InitParser failed");
         return;
     }
     for (auto _ : state) {
-        benchmark::DoNotOptimize(initParser(server.c_str(), kResidenceNo, "2", buffer.data()));
+        benchmark::DoNotOptimize(
+            initParser(server.c_str(), kResidenceNo, kSmallRecordType, buffer.data()));
         benchmark::ClobberMemory();
     }
 }
 
-// The library's request bytes for the small record, as the server read them; empty when the
-// library's call failed.
-std::string LibraryRequest(const RecordService& service) {
-    std::vector<char> buffer(4 * SmallReply().size(), '\0');
-    if (Library().InitParser()(service.ServerText().c_str(), kResidenceNo, "2", buffer.data()) !=
-            1 ||
-        service.server().Requests().empty()) {
-        return std::string();
-    }
-    return service.server().Requests().front();
-}
-
 // A raw-socket client replaying the library's request; with bareXml it also does the bare
 // Xerces-C work of one call (bench/bare_xml_call.h).
-void RawSocketSmall(benchmark::State& state, bool bareXml) {
-    RecordService service = SmallRecordService();
-    const std::string request = LibraryRequest(service);
-    const std::string& address = service.server().address();
-    const std::uint16_t port = service.server().port();
+void RawSocketSmall(benchmark::State& state, bool bareXml, SmallServer kind) {
+    SmallService service(kind);
+    const std::string request = service.LibraryRequest();
+    const std::string address = service.address();
+    const std::uint16_t port = service.port();
     if (request.empty() || emrclient::bench::RawExchange(address, port, request) != SmallReply()) {
         state.SkipWithError("no request to replay, or the raw client did not receive the reply");
         return;
@@ -214,9 +243,37 @@ void RegisterBenchmarks() {
     auto small = [](benchmark::internal::Benchmark* registered) {
         registered->Unit(benchmark::kMicrosecond)->UseRealTime()->MinTime(0.2)->Repetitions(5);
     };
-    small(benchmark::RegisterBenchmark("InitParser/small_record", InitParserSmall));
-    small(benchmark::RegisterBenchmark("RawSocket/small_record", RawSocketSmall, false));
-    small(benchmark::RegisterBenchmark("RawSocketWithBareXml/small_record", RawSocketSmall, true));
+    for (SmallServer kind : {SmallServer::Epoll, SmallServer::ThreadPerConnection}) {
+        const std::string suffix = SmallSuffix(kind);
+        small(benchmark::RegisterBenchmark(("InitParser/small_record" + suffix).c_str(),
+                                           InitParserSmall, kind));
+        small(benchmark::RegisterBenchmark(("RawSocket/small_record" + suffix).c_str(),
+                                           RawSocketSmall, false, kind));
+        small(benchmark::RegisterBenchmark(("RawSocketWithBareXml/small_record" + suffix).c_str(),
+                                           RawSocketSmall, true, kind));
+    }
+}
+
+// Medians of the repetitions, each pair from the same run. The goal is judged on the reply
+// server that costs little; the thread-per-connection figures are printed once beside them so
+// they compare with the figures taken before.
+void PrintSmallRatios(const BestTimeReporter& times, SmallServer kind) {
+    const std::string suffix = SmallSuffix(kind);
+    const bool judged = kind == SmallServer::Epoll;
+    const std::string server =
+        judged ? ", epoll reply server" : ", thread-per-connection server (earlier figure)";
+    const double library = times.Median("InitParser/small_record" + suffix);
+    const double raw = times.Median("RawSocket/small_record" + suffix);
+    PrintRatio("InitParser/small_record vs raw socket per call" + server, library / raw,
+               judged ? kRawSocketGoal : 0,
+               std::to_string(library * 1e6) + " us / " + std::to_string(raw * 1e6) + " us");
+    const double bare = times.Median("RawSocketWithBareXml/small_record" + suffix);
+    PrintRatio(
+        "raw socket with the bare Xerces-C work of a call vs raw socket, small record" + server,
+        bare / raw, 0);
+    PrintRatio(
+        "InitParser/small_record vs raw socket with the bare Xerces-C work of a call" + server,
+        library / bare, 0);
 }
 
 void PrintTimeRatios(const BestTimeReporter& times) {
@@ -228,15 +285,8 @@ void PrintTimeRatios(const BestTimeReporter& times) {
                    large / small, kTimeGoal,
                    std::to_string(large * 1e3) + " ms / " + std::to_string(small * 1e3) + " ms");
     }
-    const double library = times.Best("InitParser/small_record");
-    const double raw = times.Best("RawSocket/small_record");
-    PrintRatio("InitParser/small_record vs raw socket per call", library / raw, kRawSocketGoal,
-               std::to_string(library * 1e6) + " us / " + std::to_string(raw * 1e6) + " us");
-    const double bare = times.Best("RawSocketWithBareXml/small_record");
-    PrintRatio("raw socket with the bare Xerces-C work of a call vs raw socket, small record",
-               bare / raw, 0);
-    PrintRatio("InitParser/small_record vs raw socket with the bare Xerces-C work of a call",
-               library / bare, 0);
+    PrintSmallRatios(times, SmallServer::Epoll);
+    PrintSmallRatios(times, SmallServer::ThreadPerConnection);
 }
 
 double PeakGrowth(const LargeRecords& records, int type, const std::string& warmUpServer) {

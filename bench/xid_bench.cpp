@@ -1,16 +1,33 @@
 // GetXidData against memcpy of the same text, and GetXidData2 against a bare parse of the
-// same UTF-16 text, side by side in one run over generated record documents.
+// same UTF-16 text over generated record documents.
+//
+// The GetXidData2 goal is judged as a host sees it: the export through the loaded library
+// (whose load hook is the process's first Xerces-C initialisation, so the library's DOM heap
+// sizes apply, and whose time includes the ANSI-to-UTF-16 conversion) against a bare parse in
+// a process of its own with a default XMLPlatformUtils::Initialize(), each side in fresh
+// processes by xid_parse_probe, alternating in rounds. The benchmarks in this process give the
+// earlier figure: both sides in one process, both on this process's default initialisation
+// (so not on the library's heap sizes) and sharing one heap.
 #include <benchmark/benchmark.h>
 
 #include <xercesc/util/PlatformUtils.hpp>
 #include <xercesc/util/XMLUni.hpp>
 
+#include <sched.h>
+
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <limits>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "bare_xml_call.h"
+#include "child_process.h"
 #include "document_generator.h"
 #include "emrclient/emrclient.h"
 #include "ratio_report.h"
@@ -123,12 +140,134 @@ void Summarize(const emrclient::bench::BestTimeReporter& best) {
                time("GetXidData", large) / time("GetXidData", medium), 20);
     PrintRatio("memcpy time 16 MiB / 1 MiB", time("memcpy", large) / time("memcpy", medium), 0);
     for (std::int64_t size : kSizes) {
-        PrintRatio(
-            "GetXidData2 / bare DOMLSParser parse of the same UTF-16 text at " + SizeName(size),
-            time("GetXidData2", size) / time("BareDOMLSParserParse", size), 1.3);
+        PrintRatio("GetXidData2 / bare DOMLSParser parse of the same UTF-16 text at " +
+                       SizeName(size) + ", both in this process (earlier figure)",
+                   time("GetXidData2", size) / time("BareDOMLSParserParse", size), 0);
     }
     PrintRatio("GetXidData2 time 16 MiB / 1 MiB",
                time("GetXidData2", large) / time("GetXidData2", medium), 0);
+}
+
+// --- GetXidData2 as a host sees it, each side in fresh processes ---------------------------
+
+constexpr std::int64_t kProbeSizes[] = {1 << 20, 16 << 20};
+constexpr double kXid2Goal = 1.0;
+// Rounds of the two sides the goal compares, and of the modes that tell where the difference
+// comes from (the first rounds only).
+constexpr int kRounds = 5;
+constexpr int kDiagnosticRounds = 3;
+constexpr const char* kJudgedModes[] = {"export", "bare"};
+constexpr const char* kDiagnosticModes[] = {"export-default-heap", "bare-library-heap",
+                                            "library-parse", "convert"};
+constexpr const char* kAllModes[] = {
+    "export", "bare", "export-default-heap", "bare-library-heap", "library-parse", "convert"};
+
+int ProbeIterations(std::int64_t size) {
+    return size >= (16 << 20) ? 3 : 30;
+}
+
+struct ProbeTimes {
+    double wall = std::numeric_limits<double>::quiet_NaN();
+    double cpu = std::numeric_limits<double>::quiet_NaN();
+};
+
+// Seconds per run of one mode in a fresh process on that processor; NaN when it failed.
+ProbeTimes Probe(const char* mode, std::int64_t size, int cpu) {
+    auto output = emrclient::bench::RunChild(
+        {emrclient::bench::ProgramBesideSelf("xid_parse_probe"), mode, std::to_string(size),
+         std::to_string(ProbeIterations(size)), std::to_string(cpu)});
+    const std::string prefix = "median_seconds: ";
+    if (!output || output->rfind(prefix, 0) != 0) {
+        return ProbeTimes{};
+    }
+    char* cpuText = nullptr;
+    ProbeTimes times;
+    times.wall = std::strtod(output->c_str() + prefix.size(), &cpuText);
+    times.cpu = std::strtod(cpuText, nullptr);
+    return times;
+}
+
+double Median(std::vector<double> values) {
+    values.erase(
+        std::remove_if(values.begin(), values.end(), [](double v) { return std::isnan(v); }),
+        values.end());
+    if (values.empty()) {
+        return std::numeric_limits<double>::quiet_NaN();
+    }
+    std::sort(values.begin(), values.end());
+    const std::size_t middle = values.size() / 2;
+    return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+std::string Milliseconds(double seconds) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f ms", seconds * 1e3);
+    return text;
+}
+
+// Every round runs its modes one after the other on the processor this program is on when
+// the round starts; a ratio is the median over the rounds of the two modes' ratio in the same
+// round. The times are CPU times (user and system, so the page faults of every run count):
+// on a shared machine they leave out the time a process waits for a processor. The medians
+// of the wall-clock times are printed beside them.
+void SummarizeHostView() {
+    using emrclient::bench::PrintRatio;
+    for (std::int64_t size : kProbeSizes) {
+        // Per mode, one time per round; NaN for a round the mode did not run in.
+        std::map<std::string, std::vector<double>> seconds;
+        std::map<std::string, std::vector<double>> wall;
+        for (int round = 0; round < kRounds; ++round) {
+            const int cpu = std::max(0, sched_getcpu());
+            std::vector<const char*> modes(std::begin(kJudgedModes), std::end(kJudgedModes));
+            if (round < kDiagnosticRounds) {
+                modes.insert(modes.end(), std::begin(kDiagnosticModes), std::end(kDiagnosticModes));
+            }
+            // A different mode first in every round, so none always runs on a cooler machine.
+            std::rotate(modes.begin(), modes.begin() + round % modes.size(), modes.end());
+            for (const char* mode : kAllModes) {
+                seconds[mode].push_back(std::numeric_limits<double>::quiet_NaN());
+                wall[mode].push_back(std::numeric_limits<double>::quiet_NaN());
+            }
+            for (const char* mode : modes) {
+                const ProbeTimes times = Probe(mode, size, cpu);
+                seconds[mode].back() = times.cpu;
+                wall[mode].back() = times.wall;
+            }
+        }
+        auto median = [&](const char* mode) { return Median(seconds[mode]); };
+        // The median over the rounds both ran in of top's time / bottom's.
+        auto ratio = [&](const char* top, const char* bottom) {
+            std::vector<double> ratios;
+            for (std::size_t round = 0; round < seconds[top].size(); ++round) {
+                const double value = seconds[top][round] / seconds[bottom][round];
+                if (!std::isnan(value)) {
+                    ratios.push_back(value);
+                }
+            }
+            return Median(ratios);
+        };
+        const std::string at = " at " + SizeName(size);
+        PrintRatio(
+            "GetXidData2 through the loaded library / bare DOMLSParser parse of the "
+            "prepared UTF-16 text in its own process" +
+                at,
+            ratio("export", "bare"), kXid2Goal,
+            "CPU " + Milliseconds(median("export")) + " / " + Milliseconds(median("bare")) +
+                ", wall clock " + Milliseconds(Median(wall["export"])) + " / " +
+                Milliseconds(Median(wall["bare"])) + ", medians of " + std::to_string(kRounds) +
+                " rounds, each pair on one processor");
+        PrintRatio("ANSI-to-UTF-16 conversion / GetXidData2 through the loaded library" + at,
+                   ratio("convert", "export"), 0);
+        PrintRatio("GetXidData2 on the library's DOM heap sizes / on the host's default ones" + at,
+                   ratio("export", "export-default-heap"), 0);
+        PrintRatio("bare parse on the library's DOM heap sizes / on the default ones" + at,
+                   ratio("bare-library-heap", "bare"), 0);
+        PrintRatio(
+            "the library's parse (safety settings, depth filter) / bare parse, both of "
+            "the prepared UTF-16 text" +
+                at,
+            ratio("library-parse", "bare"), 0);
+    }
 }
 
 }  // namespace
@@ -138,5 +277,8 @@ int main(int argc, char** argv) {
     XMLPlatformUtils::Initialize();
     int status = emrclient::bench::RunBenchmarks(argc, argv, Summarize);
     XMLPlatformUtils::Terminate();
+    if (status == 0) {
+        SummarizeHostView();
+    }
     return status;
 }
