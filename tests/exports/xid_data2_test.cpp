@@ -152,8 +152,9 @@ TEST_F(GetXidData2Test, ExternalEntityIsNotLoaded) {
                       "\">]><t xid=\"5\">[&e;]</t>";
     HostBuffer buffer;
     int32_t code = getXidData2(xml.c_str(), "5", buffer.data());
-    EXPECT_TRUE(code == 0 || code == 1);
-    EXPECT_EQ(buffer.Text().find("SECRET"), std::string::npos) << buffer.Text();
+    // The refused entity ends the parse where it stands: the element holds what came before.
+    EXPECT_EQ(code, 1);
+    EXPECT_TRUE(buffer.Holds("[")) << buffer.Text();
 }
 
 TEST_F(GetXidData2Test, ExternalDtdIsNotLoaded) {
@@ -184,7 +185,10 @@ TEST_F(GetXidData2Test, EntityExpansionBombEndsBounded) {
     auto start = std::chrono::steady_clock::now();
     int32_t code = getXidData2(xml.c_str(), "5", buffer.data());
     auto elapsed = std::chrono::steady_clock::now() - start;
-    EXPECT_TRUE(code == 0 || code == 1);
+    // The expansion limit ends the parse where it stands: the element holds the expansions
+    // made until then, cut at the length GetXidData2 writes.
+    EXPECT_EQ(code, 1);
+    EXPECT_EQ(buffer.Text().find_first_not_of("lo"), std::string::npos) << buffer.Text();
     // 10^9 expansions would take minutes and gigabytes; the limit stops it at once. The
     // bound here only separates "stopped" from "ran away".
     EXPECT_LT(elapsed, std::chrono::seconds(20));
