@@ -24,9 +24,13 @@ void ExpectBounded(const ChildReport& report, const std::string& expected, const
     }
 }
 
+std::string Held(int32_t code, const std::string& text) {
+    return std::to_string(code) + " holds \"" + text + "\"";
+}
+
 // The return code and whether the buffer holds exactly the text, as the child reports them.
 std::string Outcome(int32_t code, const HostBuffer& buffer, const std::string& text) {
-    return std::to_string(code) + (buffer.Holds(text) ? " holds \"" + text + "\"" : " other");
+    return buffer.Holds(text) ? Held(code, text) : std::to_string(code) + " other";
 }
 
 class EntityAmplificationTest : public RecordExportTest {};
@@ -61,8 +65,28 @@ TEST_F(EntityAmplificationTest, TemperatureChartGivesNoChart) {
                                   initParser2(address.c_str(), "P1", "R1", "6", buffer.data());
                               return Outcome(code, buffer, "");
                           }),
-                          "1 holds \"\"", text.name);
+                          Held(1, ""), text.name);
         }
+    }
+}
+
+TEST_F(EntityAmplificationTest, MergedRecordLeavesThePartOut) {
+    const std::string merged =
+        "<?xml version=\"1.0\" encoding=\"utf-16\"?><root>"
+        "<sub_root xid=\"root\"><t xid=\"t\">36</t></sub_root></root>";
+    for (const AmplifyingText& text : AmplifyingTexts()) {
+        ScriptedServer server({Answer(Reply(text.xml)),
+                               Answer(Reply("<root><intime>2026-12-01</intime></root>")),
+                               Answer(Reply("<root><t>36</t></root>"))});
+        const InitParser2Function initParser2 = library.InitParser2();
+        const std::string address = ServerText(server);
+        ExpectBounded(RunBounded([&] {
+                          HostBuffer buffer;
+                          const int32_t code =
+                              initParser2(address.c_str(), "P1", "R1", "0", buffer.data());
+                          return Outcome(code, buffer, merged);
+                      }),
+                      Held(1, merged), text.name);
     }
 }
 
