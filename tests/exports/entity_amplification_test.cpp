@@ -1,8 +1,10 @@
 // Texts whose internal entities would expand to gigabytes, through the exports as a host
-// calls them: each call runs in a child process held to 1 GiB more address space and
-// ended by an alarm after 60 s, so an unbounded parse fails the case instead of the
-// machine. The parse stops at its bound and the export gives what a text without a
-// document gives on its path. (Linux only: the Windows host runs in a process of its own.)
+// calls them: each call runs in a child process held to 1 GiB more address space and ended
+// by an alarm after 60 s, so an unbounded parse fails the case instead of the machine (a
+// sanitized build runs them in the test process with the alarm alone; see
+// support/bounded_child.h). The parse stops at its bound and the export gives what a text
+// without a document gives on its path. Linux only: the Windows host is one process of its
+// own, which a child of the test program cannot share.
 #include <cstdint>
 #include <string>
 

@@ -1,7 +1,7 @@
 // Runs a piece of work in a child process whose address space may grow by a set amount only
 // (setrlimit), with an alarm as the backstop against a run that does not end, so a fault that
 // makes the work take gigabytes or minutes fails its test instead of the machine. The child
-// reports the work's text and how far its resident memory rose.
+// reports the work's text and how far its resident memory rose (not in a sanitized build).
 //
 //   ChildReport report = RunBounded([&] { return std::to_string(Parse(text)); });
 //   EXPECT_TRUE(report.finished) << report.failure;
@@ -24,8 +24,9 @@
 namespace emrclient::testing {
 
 // A sanitizer reserves terabytes of address space for its shadow memory, so an address-space
-// limit cannot be set there, and its allocator's figures are its own: the work then runs
-// with the alarm alone.
+// limit cannot be set there, and its allocator's figures are its own. In such a build the
+// work runs in the test process itself, with the alarm alone, so the leak checker also sees
+// what it leaves behind (a child ends without the checker's pass).
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 inline constexpr bool kSanitizedBuild = true;
 #elif defined(__has_feature)
@@ -78,17 +79,36 @@ inline void WriteAll(int fd, const std::string& bytes) {
     }
 }
 
+// The work's text, or what it threw.
+template <typename Work>
+std::string RunWork(Work& work) {
+    try {
+        return work();
+    } catch (const std::exception& e) {
+        return std::string("exception: ") + e.what();
+    } catch (...) {
+        return "exception";
+    }
+}
+
 }  // namespace bounded_child_detail
 
 // The child may grow its address space by extraBytes beyond what it has when it starts, and
 // is ended by SIGALRM after alarmSeconds. The work runs in the child only; it must not need
 // anything of the parent's threads but what they do by themselves (a server thread keeps
-// serving in the parent).
+// serving in the parent). In a sanitized build it runs in this process (kSanitizedBuild).
 template <typename Work>
 ChildReport RunBounded(Work work, std::size_t extraBytes = std::size_t{1} << 30,
                        unsigned alarmSeconds = 60) {
     namespace detail = bounded_child_detail;
     ChildReport report;
+    if constexpr (kSanitizedBuild) {
+        ::alarm(alarmSeconds);
+        report.text = detail::RunWork(work);
+        ::alarm(0);
+        report.finished = true;
+        return report;
+    }
     int channel[2];
     if (::pipe(channel) != 0) {
         report.failure = "pipe failed";
@@ -105,22 +125,13 @@ ChildReport RunBounded(Work work, std::size_t extraBytes = std::size_t{1} << 30,
     if (pid == 0) {
         ::close(channel[0]);
         ::alarm(alarmSeconds);
-        if (!kSanitizedBuild) {
-            const rlim_t limit = detail::StatusBytes("VmSize") + extraBytes;
-            const rlimit bound{limit, limit};
-            if (::setrlimit(RLIMIT_AS, &bound) != 0) {
-                ::_exit(3);
-            }
+        const rlim_t limit = detail::StatusBytes("VmSize") + extraBytes;
+        const rlimit bound{limit, limit};
+        if (::setrlimit(RLIMIT_AS, &bound) != 0) {
+            ::_exit(3);
         }
         const std::size_t residentAtStart = detail::StatusBytes("VmRSS");
-        std::string text;
-        try {
-            text = work();
-        } catch (const std::exception& e) {
-            text = std::string("exception: ") + e.what();
-        } catch (...) {
-            text = "exception";
-        }
+        const std::string text = detail::RunWork(work);
         const std::size_t peak = detail::StatusBytes("VmHWM");
         const std::size_t growth = peak > residentAtStart ? peak - residentAtStart : 0;
         // The growth first, then the text: the text may hold any byte.
