@@ -116,9 +116,9 @@ DOMDocument* XmlBufferDocument::GetDocument() {
 
 DOMDocument* XmlBufferDocument::ParseWithinBudget(DOMLSInput& input) {
     // However the parse ends, what the document allocates later is not the parse's.
-    struct Disarm {
+    struct DisarmOnExit {
         ParseMemoryBudget& budget;
-        ~Disarm() { budget.Disarm(); }
+        ~DisarmOnExit() { budget.Disarm(); }
     } disarm{budget_};
     budget_.Arm(ParseMemoryBudget::BoundFor(byteLength_));
     DOMDocument* document = nullptr;
