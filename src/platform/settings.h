@@ -65,6 +65,17 @@ inline constexpr std::size_t kThreadConversionLimit = 0x3FFFFFFF;
 
 // Internal entities a single parse may expand before it is stopped.
 inline constexpr unsigned kEntityExpansionLimit = 10000;
+// Memory a single parse (the parser and the document it builds) may hold: 128 bytes for
+// every byte of the text, but never less than 64 MiB; past it the parse gives no document.
+// Without entities a text costs what its nodes cost: records and replies 2 to 9 bytes of DOM
+// a byte, the densest texts (an empty element and a character, over and over) 79 a byte of
+// UTF-8 and 39 a byte of UTF-16 on a 64-bit host, so no text that expands nothing comes near
+// the bound. Internal entities referenced over and over cost what they expand to, which the
+// expansion limit (a count of references) leaves at thousands of times the text: one
+// entity of 100 KB referenced 9,000 times took 6.9 GB. The document's heap blocks (kDomHeap*
+// below, at most 512 KiB each) count whole when the document takes them.
+inline constexpr std::uint64_t kParseMemoryFloorBytes = std::uint64_t{64} << 20;
+inline constexpr std::uint64_t kParseMemoryPerInputByte = 128;
 // Deepest nesting of elements a parse accepts; a deeper text gives no document. Records nest
 // a few dozen levels; the DOM's walks recurse once per level.
 inline constexpr unsigned kMaxElementDepth = 1000;

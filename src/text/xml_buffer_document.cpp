@@ -5,6 +5,9 @@
 #include <xercesc/dom/DOMLSResourceResolver.hpp>
 #include <xercesc/framework/MemBufInputSource.hpp>
 #include <xercesc/framework/Wrapper4InputSource.hpp>
+#include <xercesc/util/OutOfMemoryException.hpp>
+#include <xercesc/util/PlatformUtils.hpp>
+#include <xercesc/util/RuntimeException.hpp>
 #include <xercesc/util/XMLUni.hpp>
 
 #include "platform/settings.h"
@@ -23,23 +26,28 @@ const XMLCh* const kNativeUtf16 = XMLUni::fgUTF16LEncodingString;
 const XMLCh* const kNativeUtf16 = XMLUni::fgUTF16BEncodingString;
 #endif
 
-// Refuses every external resource: no DTD, entity or schema is ever fetched by a parse.
+// Refuses every external resource: no DTD, entity or schema is ever fetched by a parse. A
+// resolver that returns null asks for Xerces-C's default resolution, so this one fails the
+// way the parser itself fails a resource it may not open: the parse ends there with a fatal
+// error, as it does when default resolution is disabled.
 class RefuseAllResources final : public DOMLSResourceResolver {
   public:
-    DOMLSInput* resolveResource(const XMLCh*, const XMLCh*, const XMLCh*, const XMLCh*,
+    DOMLSInput* resolveResource(const XMLCh*, const XMLCh*, const XMLCh*, const XMLCh* systemId,
                                 const XMLCh*) override {
-        return nullptr;
+        ThrowXMLwithMemMgr1(RuntimeException, XMLExcepts::Gen_CouldNotOpenExtEntity, systemId,
+                            XMLPlatformUtils::fgMemoryManager);
     }
 };
 
 RefuseAllResources refuseAllResources;
 
 // A parse reads only the bytes it is given: external subsets, external entities and schema
-// locations are never loaded, and internal entity expansion is bounded, so a hostile text
-// can neither read local files nor expand without end.
-void MakeSafe(DOMConfiguration& config, SecurityManager& securityManager) {
-    config.setParameter(XMLUni::fgXercesLoadExternalDTD, false);
-    config.setParameter(XMLUni::fgXercesDisableDefaultEntityResolution, true);
+// locations are never loaded (the flags and the resolver each keep them out on their own),
+// and internal entity expansion is bounded in count here and in bytes by the parser's memory
+// budget, so a hostile text can neither read local files nor expand without end.
+void MakeSafe(DOMConfiguration& config, SecurityManager& securityManager, bool resolverAlone) {
+    config.setParameter(XMLUni::fgXercesLoadExternalDTD, resolverAlone);
+    config.setParameter(XMLUni::fgXercesDisableDefaultEntityResolution, !resolverAlone);
     config.setParameter(XMLUni::fgXercesLoadSchema, false);
     config.setParameter(XMLUni::fgXercesSecurityManager, &securityManager);
     config.setParameter(XMLUni::fgDOMResourceResolver,
@@ -93,9 +101,9 @@ XmlBufferDocument::~XmlBufferDocument() = default;
 void XmlBufferDocument::MakeParser() {
     // A parser from an earlier parse that gave no document is released first.
     parser_.reset();
-    parser_.reset(
-        XmlImplementation().createLSParser(DOMImplementationLS::MODE_SYNCHRONOUS, nullptr));
-    MakeSafe(*parser_->getDomConfig(), securityManager_);
+    parser_.reset(XmlImplementation().createLSParser(DOMImplementationLS::MODE_SYNCHRONOUS, nullptr,
+                                                     &budget_));
+    MakeSafe(*parser_->getDomConfig(), securityManager_, resolverAlone_);
     depthLimit_.Reset();
     parser_->setFilter(&depthLimit_);
     if (malformed_ == Malformed::NoDocument) {
@@ -118,20 +126,43 @@ DOMDocument* XmlBufferDocument::GetDocument() {
     }
     MakeParser();
     Wrapper4InputSource input(&source, /*adoptFlag=*/false);
-    try {
-        document_ = parser_->parse(&input);
-    } catch (const DOMLSException&) {
-        if (!depthLimit_.exceeded()) {
-            throw;
-        }
-        document_ = nullptr;
-    }
+    document_ = ParseWithinBudget(input);
     // The parser hands back the tree built up to a fatal error; with NoDocument it is refused.
     if (fatalErrorSeen_.seen()) {
         document_ = nullptr;
         parser_.reset();
     }
     return document_;
+}
+
+DOMDocument* XmlBufferDocument::ParseWithinBudget(DOMLSInput& input) {
+    // However the parse ends, what the document allocates later is not the parse's.
+    struct DisarmOnExit {
+        ParseMemoryBudget& budget;
+        ~DisarmOnExit() { budget.Disarm(); }
+    } disarm{budget_};
+    budget_.Arm(ParseMemoryBudget::BoundFor(byteLength_));
+    DOMDocument* document = nullptr;
+    try {
+        document = parser_->parse(&input);
+    } catch (const OutOfMemoryException&) {
+        if (!budget_.exceeded()) {
+            throw;
+        }
+    } catch (const DOMLSException&) {
+        if (!depthLimit_.exceeded() && !budget_.exceeded()) {
+            throw;
+        }
+    }
+    if (budget_.exceeded()) {
+        // The parser stopped inside the parse, or went on past an allocation that failed;
+        // either way its tree is not the text's. Releasing the parser, and with it what it
+        // built, gives the memory back now.
+        budget_.Disarm();
+        parser_.reset();
+        return nullptr;
+    }
+    return document;
 }
 
 }  // namespace emrclient

@@ -12,6 +12,7 @@
 #include <xercesc/util/SecurityManager.hpp>
 
 #include "platform/wide_string.h"
+#include "text/parse_memory_budget.h"
 #include "text/xml_owned.h"
 
 namespace emrclient {
@@ -45,11 +46,16 @@ class XmlBufferDocument {
     XmlBufferDocument(const XmlBufferDocument&) = delete;
     XmlBufferDocument& operator=(const XmlBufferDocument&) = delete;
 
-    // The parsed document, or null when the parse gave none (among others, for a text whose
-    // elements nest deeper than settings::kMaxElementDepth, and with Malformed::NoDocument
-    // for a text that is not well-formed). Parses only while there is no
-    // document yet. Other exceptions of the parser pass to the caller.
+    // The parsed document, or null when the parse gave none: for a text whose elements nest
+    // deeper than settings::kMaxElementDepth, for one whose parse would allocate more than its
+    // bound (settings::kParseMemory*), and with Malformed::NoDocument for a text that is not
+    // well-formed. Parses only while there is no document yet. Other exceptions of the parser
+    // pass to the caller.
     xercesc::DOMDocument* GetDocument();
+
+    // For tests only: the next parse keeps external resources out by its resolver alone,
+    // with Xerces-C's default resolution and the loading of external DTDs left on.
+    void LeaveOnlyTheResolverForTests() { resolverAlone_ = true; }
 
   private:
     // Stops a parse whose elements nest too deep: the DOM's own walks (text content,
@@ -83,12 +89,18 @@ class XmlBufferDocument {
     };
 
     void MakeParser();
+    // One parse under the budget; null when it gave no document.
+    xercesc::DOMDocument* ParseWithinBudget(xercesc::DOMLSInput& input);
 
     const void* data_;
     std::uint32_t byteLength_;
     Encoding encoding_;
     Malformed malformed_;
-    // Declared before the parser: the parser refers to them and must go first.
+    bool resolverAlone_ = false;
+    // Declared before the parser: the parser refers to them and must go first. The budget is
+    // the memory manager of the parser and of its document, which lives as long as the
+    // parser.
+    ParseMemoryBudget budget_;
     xercesc::SecurityManager securityManager_;
     DepthLimit depthLimit_;
     FatalErrorSeen fatalErrorSeen_;

@@ -1,10 +1,16 @@
 #include "text/xml_buffer_document.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 #include <xercesc/dom/DOMElement.hpp>
 #include <xercesc/dom/DOMNodeList.hpp>
 
+#include <cstdio>
+#include <filesystem>
 #include <string>
+
+#include "support/amplifying_texts.h"
+#include "support/bounded_child.h"
 
 namespace emrclient {
 namespace {
@@ -128,6 +134,129 @@ TEST(XmlBufferDocument, DepthCountsNestingNotElements) {
     XmlBufferDocument holder(wide);
     ASSERT_NE(holder.GetDocument(), nullptr);
     EXPECT_EQ(holder.GetDocument()->getDocumentElement()->getChildNodes()->getLength(), 5000u);
+}
+
+// A parse is bounded at 64 MiB for such texts; held to 1 GiB, an unbounded one would end
+// with Xerces-C's allocation failure, or with a document.
+constexpr std::size_t kBoundedGrowth = std::size_t{256} << 20;
+
+WideString Widen(const std::string& ascii) {
+    return WideString(ascii.begin(), ascii.end());
+}
+
+TEST(XmlBufferDocument, AmplifyingEntitiesGiveNoDocument) {
+    using testing::ChildReport;
+    for (const testing::AmplifyingText& text : testing::AmplifyingTexts()) {
+        const WideString wide = Widen(text.xml);
+        const ChildReport report = testing::RunBounded([&] {
+            XmlBufferDocument holder(wide);
+            std::string outcome = holder.GetDocument() == nullptr ? "none" : "document";
+            // A second call parses again, with a parser of its own, and stops again.
+            outcome += holder.GetDocument() == nullptr ? " none" : " document";
+            return outcome;
+        });
+        ASSERT_TRUE(report.finished) << text.name << ": " << report.failure;
+        EXPECT_EQ(report.text, "none none") << text.name;
+        if (!testing::kSanitizedBuild) {
+            EXPECT_LT(report.residentGrowth, kBoundedGrowth) << text.name;
+        }
+    }
+}
+
+TEST(XmlBufferDocument, EntitiesWithinTheBoundStillExpand) {
+    // The nested form over a leaf of 100 characters: 656,100 characters, a few MiB of DOM.
+    std::string xml = "<!DOCTYPE r [<!ENTITY l0 \"" + std::string(100, 'x') + "\">";
+    for (int level = 1; level <= 4; ++level) {
+        std::string body;
+        for (int k = 0; k < 9; ++k) {
+            body += "&l" + std::to_string(level - 1) + ";";
+        }
+        xml += "<!ENTITY l" + std::to_string(level) + " \"" + body + "\">";
+    }
+    xml += "]><r>&l4;</r>";
+    const WideString text = Widen(xml);
+    XmlBufferDocument holder(text);
+    const WideString content = RootText(holder.GetDocument());
+    EXPECT_EQ(content.size(), 656100u);
+    EXPECT_EQ(content.find_first_not_of(u'x'), WideString::npos);
+}
+
+TEST(XmlBufferDocument, DensestTextsWithoutEntitiesParse) {
+    // An empty element and a character, over and over, in UTF-8: the most DOM a byte of text
+    // can ask for (79 bytes a byte), past the 64 MiB floor of the bound.
+    std::string dense = "<r>";
+    std::size_t pairs = 0;
+    for (; dense.size() < (std::size_t{1} << 20); ++pairs) {
+        dense += "<a/>x";
+    }
+    dense += "</r>";
+    XmlBufferDocument holder(dense.data(), static_cast<std::uint32_t>(dense.size()),
+                             XmlBufferDocument::Encoding::Detect);
+    xercesc::DOMDocument* document = holder.GetDocument();
+    ASSERT_NE(document, nullptr);
+    ASSERT_NE(document->getDocumentElement(), nullptr);
+    EXPECT_EQ(document->getDocumentElement()->getChildNodes()->getLength(), 2 * pairs);
+}
+
+// A file of the temporary directory holding content, removed with this object.
+class LocalFile {
+  public:
+    explicit LocalFile(const std::string& content) {
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "emrclient-resource-XXXXXX").string();
+        const int fd = ::mkstemp(pattern.data());
+        if (fd < 0) {
+            return;
+        }
+        path_ = std::filesystem::absolute(pattern).string();
+        written_ =
+            ::write(fd, content.data(), content.size()) == static_cast<ssize_t>(content.size());
+        ::close(fd);
+    }
+    ~LocalFile() {
+        if (!path_.empty()) {
+            std::remove(path_.c_str());
+        }
+    }
+    LocalFile(const LocalFile&) = delete;
+    LocalFile& operator=(const LocalFile&) = delete;
+
+    bool ready() const { return written_; }
+    std::string Url() const { return "file://" + path_; }
+
+  private:
+    std::string path_;
+    bool written_ = false;
+};
+
+TEST(XmlBufferDocument, TheResolverAloneKeepsLocalFilesOut) {
+    struct ResourceCase {
+        const char* name;
+        // The file's content, which holds LOADED when it is read.
+        std::string content;
+        // The text before and after the file's URL.
+        std::string head;
+        std::string tail;
+    };
+    const ResourceCase cases[] = {
+        {"external entity", "LOADED", "<!DOCTYPE r [<!ENTITY e SYSTEM \"", "\">]><r>[&e;]</r>"},
+        {"external DTD", "<!ENTITY e \"LOADED\">", "<!DOCTYPE r SYSTEM \"", "\"><r>[&e;]</r>"},
+    };
+    for (const ResourceCase& c : cases) {
+        LocalFile file(c.content);
+        ASSERT_TRUE(file.ready()) << c.name;
+        const WideString text = Widen(c.head + file.Url() + c.tail);
+        XmlBufferDocument holder(text);
+        holder.LeaveOnlyTheResolverForTests();
+        // The writer gives an entity reference as written, so the content is read as text.
+        WideString content = u"<none>";
+        try {
+            content = RootText(holder.GetDocument());
+        } catch (...) {
+            content = u"<exception>";
+        }
+        EXPECT_EQ(content.find(u"LOADED"), WideString::npos) << c.name;
+    }
 }
 
 }  // namespace
