@@ -10,11 +10,18 @@
  *                             thread of its own, so calls of several driver threads overlap
  *   <n> A                     the ANSI code page of the process
  *   <n> S                     the stack check on a standard-call and a C-convention function
+ *   <n> G <count>             the next <count> calls wait for each other on their threads and
+ *                             then enter the DLL together
+ *   <n> W                     whether Winsock is started in this process: "ok 1" when a socket
+ *                             can be made, "ok 0" when ws2_32 is not loaded or says it is not
+ *                             started (the host itself never starts it)
  *   <n> Q                     end, once every call has answered
  * Replies: "<n> ok ...", or "<n> error <text>". A call answers
  *   <n> ok <result> <stack pointer change> <hex of the buffer up to its last written byte>
  * The output buffer is filled with the same marker byte as the Linux tests' buffers, so the
  * driver can rebuild the caller's buffer byte for byte. */
+#include <winsock2.h>
+
 #include <windows.h>
 
 #include <fcntl.h>
@@ -46,6 +53,12 @@ static unsigned loads;
 static FARPROC functions[EXPORT_COUNT];
 static CRITICAL_SECTION replyLock;
 static volatile LONG runningCalls;
+/* The gate of the "G" request: how many of the next calls it holds (counted down as the
+ * requests come in), how many are still to arrive at it, and the event that opens it when the
+ * last one has. */
+static int gateSlots;
+static volatile LONG gateWaiting;
+static HANDLE gateOpen;
 
 /* Pushes count arguments last to first, calls fn, and reports how far the stack pointer moved
  * from just before the pushes to just after the return: 0 when the callee removed exactly its
@@ -228,6 +241,7 @@ struct CallJob {
     int count;
     char* argument[MAX_ARGUMENTS + 1];
     char* line; /* owns the decoded arguments */
+    int gated;  /* waits at the gate before the call */
 };
 
 static DWORD WINAPI RunCall(LPVOID parameter) {
@@ -238,6 +252,12 @@ static DWORD WINAPI RunCall(LPVOID parameter) {
     char* text;
     memset(buffer, MARKER, BUFFER_BYTES);
     job->argument[job->count] = (char*)buffer;
+    if (job->gated) {
+        if (InterlockedDecrement(&gateWaiting) == 0) {
+            SetEvent(gateOpen);
+        }
+        WaitForSingleObject(gateOpen, INFINITE);
+    }
     result = CallStandard(job->function, job->count + 1, (void* const*)job->argument, &moved);
     for (touched = BUFFER_BYTES; touched > 0 && buffer[touched - 1] == MARKER; --touched) {
     }
@@ -277,6 +297,10 @@ static void Call(const char* id, char* line, char* fields) {
         }
         if (job->count == export->inputs) {
             job->function = functions[export - kExports];
+            if (gateSlots > 0) {
+                --gateSlots;
+                job->gated = 1;
+            }
             InterlockedIncrement(&runningCalls);
             thread = CreateThread(NULL, 0, RunCall, job, 0, NULL);
             if (thread != NULL) {
@@ -292,6 +316,54 @@ static void Call(const char* id, char* line, char* fields) {
     Reply(id, text);
     free(job->line);
     free(job);
+}
+
+static void ArmGate(const char* id, const char* fields) {
+    long count = atol(fields);
+    WaitForCalls();
+    if (count <= 0) {
+        Reply(id, "error gate count");
+        return;
+    }
+    ResetEvent(gateOpen);
+    gateSlots = (int)count;
+    InterlockedExchange(&gateWaiting, count);
+    Reply(id, "ok");
+}
+
+/* Asks ws2_32 for a socket through the functions it exports, so the host imports nothing of
+ * it: without WSAStartup a socket fails with WSANOTINITIALISED. */
+static void WinsockState(const char* id) {
+    typedef SOCKET(WINAPI * SocketFunction)(int, int, int);
+    typedef int(WINAPI * CloseFunction)(SOCKET);
+    typedef int(WINAPI * ErrorFunction)(void);
+    HMODULE ws2 = GetModuleHandleA("ws2_32.dll");
+    SocketFunction makeSocket;
+    CloseFunction closeSocket;
+    ErrorFunction lastError;
+    SOCKET made;
+    char text[64];
+    if (ws2 == NULL) {
+        Reply(id, "ok 0");
+        return;
+    }
+    makeSocket = (SocketFunction)(void (*)(void))GetProcAddress(ws2, "socket");
+    closeSocket = (CloseFunction)(void (*)(void))GetProcAddress(ws2, "closesocket");
+    lastError = (ErrorFunction)(void (*)(void))GetProcAddress(ws2, "WSAGetLastError");
+    if (makeSocket == NULL || closeSocket == NULL || lastError == NULL) {
+        Reply(id, "error ws2_32 without socket functions");
+        return;
+    }
+    made = makeSocket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    if (made != INVALID_SOCKET) {
+        closeSocket(made);
+        Reply(id, "ok 1");
+    } else if (lastError() == WSANOTINITIALISED) {
+        Reply(id, "ok 0");
+    } else {
+        snprintf(text, sizeof text, "error socket %d", lastError());
+        Reply(id, text);
+    }
 }
 
 static void Environment(const char* id, char* fields) {
@@ -314,6 +386,7 @@ int main(void) {
     _setmode(_fileno(stdin), _O_BINARY);
     _setmode(_fileno(stdout), _O_BINARY);
     InitializeCriticalSection(&replyLock);
+    gateOpen = CreateEventA(NULL, TRUE, FALSE, NULL);
     /* Wine's ws2_32 leaves its per-thread state behind in the thread when it is unloaded, and a
      * reloaded ws2_32 then makes sockets that cannot be switched to non-blocking mode. The DLL
      * is the only user of ws2_32 in this host, so unloading the DLL would unload ws2_32 with
@@ -354,6 +427,12 @@ int main(void) {
             }
             case 'S':
                 CheckTheStackCheck(id);
+                break;
+            case 'G':
+                ArmGate(id, rest);
+                break;
+            case 'W':
+                WinsockState(id);
                 break;
             case 'Q':
                 WaitForCalls();

@@ -15,4 +15,11 @@ struct StackCheckMoves {
 };
 StackCheckMoves HostStackCheckMoves();
 
+// The next count calls wait for each other on their threads in the host and then enter the
+// DLL together.
+void HostGateNextCalls(int count);
+
+// Whether Winsock is started in the host process (the host never starts it itself).
+bool HostWinsockStarted();
+
 }  // namespace emrclient::testing

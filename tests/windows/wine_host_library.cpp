@@ -330,4 +330,19 @@ StackCheckMoves HostStackCheckMoves() {
     return moves;
 }
 
+void HostGateNextCalls(int count) {
+    const std::string reply = WineHost::Instance().Request("G " + std::to_string(count));
+    if (reply != "ok") {
+        throw std::runtime_error("gate in the Windows host: " + reply);
+    }
+}
+
+bool HostWinsockStarted() {
+    const std::string reply = WineHost::Instance().Request("W");
+    if (reply != "ok 0" && reply != "ok 1") {
+        throw std::runtime_error("Winsock state of the Windows host: " + reply);
+    }
+    return reply == "ok 1";
+}
+
 }  // namespace emrclient::testing
