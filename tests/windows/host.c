@@ -8,6 +8,9 @@
  *   <n> E <name> <hex>|!      set (or with "!" remove) an environment variable of this process
  *   <n> C <ordinal> <hex>...  call the export with these input texts and an output buffer, on a
  *                             thread of its own, so calls of several driver threads overlap
+ *   <n> T 1|0                 from now on make every call on the host's main thread, one after
+ *                             the other, as a program with one user-interface thread does (1),
+ *                             or each on a thread of its own again (0)
  *   <n> A                     the ANSI code page of the process
  *   <n> S                     the stack check on a standard-call and a C-convention function
  *   <n> G <count>             the next <count> calls wait for each other on their threads and
@@ -57,6 +60,8 @@ static volatile LONG runningCalls;
  * requests come in), how many are still to arrive at it, and the event that opens it when the
  * last one has. */
 static int gateSlots;
+/* Whether calls run on the main thread (the "T" request). */
+static int callsOnMainThread;
 static volatile LONG gateWaiting;
 static HANDLE gateOpen;
 
@@ -302,6 +307,10 @@ static void Call(const char* id, char* line, char* fields) {
                 job->gated = 1;
             }
             InterlockedIncrement(&runningCalls);
+            if (callsOnMainThread) {
+                RunCall(job);
+                return;
+            }
             thread = CreateThread(NULL, 0, RunCall, job, 0, NULL);
             if (thread != NULL) {
                 CloseHandle(thread);
@@ -387,11 +396,6 @@ int main(void) {
     _setmode(_fileno(stdout), _O_BINARY);
     InitializeCriticalSection(&replyLock);
     gateOpen = CreateEventA(NULL, TRUE, FALSE, NULL);
-    /* Wine's ws2_32 leaves its per-thread state behind in the thread when it is unloaded, and a
-     * reloaded ws2_32 then makes sockets that cannot be switched to non-blocking mode. The DLL
-     * is the only user of ws2_32 in this host, so unloading the DLL would unload ws2_32 with
-     * it; the host keeps ws2_32 loaded, as any host that uses sockets itself does. */
-    LoadLibraryA("ws2_32.dll");
     while ((line = ReadLine()) != NULL) {
         char* end = line + strlen(line);
         char* id = strtok(line, " ");
@@ -430,6 +434,11 @@ int main(void) {
                 break;
             case 'G':
                 ArmGate(id, rest);
+                break;
+            case 'T':
+                WaitForCalls();
+                callsOnMainThread = atoi(rest) != 0;
+                Reply(id, "ok");
                 break;
             case 'W':
                 WinsockState(id);

@@ -31,7 +31,9 @@ TEST_F(WineDllTest, StackCheckTellsTheConventionsApart) {
     EXPECT_EQ(moves.cCall, -8);
 }
 
-TEST_F(WineDllTest, LoadUseUnloadTwice) {
+// Loads the DLL, fetches a record (so the DLL makes sockets) and unloads it, twice. The host
+// never uses sockets itself, so ws2_32 stays loaded only if the DLL keeps it loaded.
+void LoadUseUnloadTwice() {
     for (int round = 0; round < 2; ++round) {
         HostLibrary library;
         HostBuffer xid;
@@ -44,6 +46,18 @@ TEST_F(WineDllTest, LoadUseUnloadTwice) {
             << round;
         EXPECT_TRUE(fetched.Holds("<doc>\xB4\xED</doc>")) << round << ": " << fetched.Text();
     }
+}
+
+TEST_F(WineDllTest, LoadUseUnloadTwice) {
+    LoadUseUnloadTwice();
+}
+
+// Wine's ws2_32 keeps state in the thread that made sockets; when it is unloaded and loaded
+// again, sockets that thread makes cannot be switched to non-blocking mode. A host with one
+// user-interface thread meets that on its second load unless ws2_32 stays loaded.
+TEST_F(WineDllTest, LoadUseUnloadTwiceOnTheHostsMainThread) {
+    HostCallsOnMainThread(true);
+    LoadUseUnloadTwice();
 }
 
 TEST_F(WineDllTest, SecondLoadOfALoadedDllKeepsItUsable) {

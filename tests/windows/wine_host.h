@@ -19,6 +19,10 @@ StackCheckMoves HostStackCheckMoves();
 // DLL together.
 void HostGateNextCalls(int count);
 
+// Whether the host makes every call on its main thread, one after the other, as a program with
+// one user-interface thread does, instead of each on a thread of its own (the default).
+void HostCallsOnMainThread(bool onMainThread);
+
 // Whether Winsock is started in the host process (the host never starts it itself).
 bool HostWinsockStarted();
 

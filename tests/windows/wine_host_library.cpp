@@ -337,6 +337,14 @@ void HostGateNextCalls(int count) {
     }
 }
 
+void HostCallsOnMainThread(bool onMainThread) {
+    const std::string reply =
+        WineHost::Instance().Request(std::string("T ") + (onMainThread ? "1" : "0"));
+    if (reply != "ok") {
+        throw std::runtime_error("call thread of the Windows host: " + reply);
+    }
+}
+
 bool HostWinsockStarted() {
     const std::string reply = WineHost::Instance().Request("W");
     if (reply != "ok 0" && reply != "ok 1") {
