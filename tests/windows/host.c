@@ -15,6 +15,10 @@
  *   <n> S                     the stack check on a standard-call and a C-convention function
  *   <n> G <count>             the next <count> calls wait for each other on their threads and
  *                             then enter the DLL together
+ *   <n> V <path>              the version resource of a file, as GetFileVersionInfoA gives it:
+ *                             "ok <fixed file version a.b.c.d> <hex FileVersion> <hex
+ *                             ProductVersion> <hex ProductName> <hex FileDescription> <hex
+ *                             OriginalFilename>" (U.S. English, Unicode block)
  *   <n> W                     whether Winsock is started in this process: "ok 1" when a socket
  *                             can be made, "ok 0" when ws2_32 is not loaded or says it is not
  *                             started (the host itself never starts it)
@@ -340,6 +344,49 @@ static void ArmGate(const char* id, const char* fields) {
     Reply(id, "ok");
 }
 
+static void FileVersion(const char* id, const char* path) {
+    static const char* const kNames[] = {"FileVersion", "ProductVersion", "ProductName",
+                                         "FileDescription", "OriginalFilename"};
+    DWORD ignored = 0;
+    DWORD size = GetFileVersionInfoSizeA(path, &ignored);
+    VS_FIXEDFILEINFO* fixed = NULL;
+    UINT length = 0;
+    char* info;
+    char* text;
+    size_t i;
+    if (size == 0) {
+        Reply(id, "error no version resource");
+        return;
+    }
+    info = malloc(size);
+    text = malloc(64 + 2 * size * (sizeof kNames / sizeof kNames[0]));
+    if (!GetFileVersionInfoA(path, 0, size, info) ||
+        !VerQueryValueA(info, "\\", (void**)&fixed, &length) || length < sizeof *fixed) {
+        Reply(id, "error GetFileVersionInfoA");
+        free(text);
+        free(info);
+        return;
+    }
+    sprintf(text, "ok %lu.%lu.%lu.%lu", (unsigned long)HIWORD(fixed->dwFileVersionMS),
+            (unsigned long)LOWORD(fixed->dwFileVersionMS),
+            (unsigned long)HIWORD(fixed->dwFileVersionLS),
+            (unsigned long)LOWORD(fixed->dwFileVersionLS));
+    for (i = 0; i < sizeof kNames / sizeof kNames[0]; ++i) {
+        char query[96];
+        char* value = NULL;
+        snprintf(query, sizeof query, "\\StringFileInfo\\040904b0\\%s", kNames[i]);
+        strcat(text, " ");
+        if (VerQueryValueA(info, query, (void**)&value, &length) && value != NULL) {
+            AppendHex(text + strlen(text), (const unsigned char*)value, strlen(value));
+        } else {
+            strcat(text, "-");
+        }
+    }
+    Reply(id, text);
+    free(text);
+    free(info);
+}
+
 /* Asks ws2_32 for a socket through the functions it exports, so the host imports nothing of
  * it: without WSAStartup a socket fails with WSANOTINITIALISED. */
 static void WinsockState(const char* id) {
@@ -439,6 +486,9 @@ int main(void) {
                 WaitForCalls();
                 callsOnMainThread = atoi(rest) != 0;
                 Reply(id, "ok");
+                break;
+            case 'V':
+                FileVersion(id, rest);
                 break;
             case 'W':
                 WinsockState(id);

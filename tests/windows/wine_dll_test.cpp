@@ -72,6 +72,16 @@ TEST_F(WineDllTest, SecondLoadOfALoadedDllKeepsItUsable) {
     EXPECT_TRUE(buffer.Holds("12"));
 }
 
+TEST_F(WineDllTest, VersionResourceCarriesTheProjectVersion) {
+    const FileVersionInfo info = HostFileVersion(LibraryPath());
+    EXPECT_EQ(info.fixedFileVersion, EMRCLIENT_PROJECT_VERSION ".0");
+    EXPECT_EQ(info.fileVersion, EMRCLIENT_PROJECT_VERSION);
+    EXPECT_EQ(info.productVersion, EMRCLIENT_PROJECT_VERSION);
+    EXPECT_EQ(info.productName, "emrclient");
+    EXPECT_EQ(info.originalFilename, "emrclient.dll");
+    EXPECT_FALSE(info.fileDescription.empty());
+}
+
 // The endpoint is an address nobody listens on at the server's port; the standby entry is the
 // server itself, on the endpoint's port. The variable is read into 1024 UTF-16 units with the
 // terminator.

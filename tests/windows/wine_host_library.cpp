@@ -345,6 +345,26 @@ void HostCallsOnMainThread(bool onMainThread) {
     }
 }
 
+FileVersionInfo HostFileVersion(const char* path) {
+    std::istringstream reply(WineHost::Instance().Request(std::string("V ") + path));
+    std::string status;
+    FileVersionInfo info;
+    std::string fields[5];
+    reply >> status >> info.fixedFileVersion;
+    for (std::string& field : fields) {
+        reply >> field;
+    }
+    if (status != "ok") {
+        throw std::runtime_error("version resource in the Windows host: " + reply.str());
+    }
+    info.fileVersion = Unhex(fields[0]);
+    info.productVersion = Unhex(fields[1]);
+    info.productName = Unhex(fields[2]);
+    info.fileDescription = Unhex(fields[3]);
+    info.originalFilename = Unhex(fields[4]);
+    return info;
+}
+
 bool HostWinsockStarted() {
     const std::string reply = WineHost::Instance().Request("W");
     if (reply != "ok 0" && reply != "ok 1") {
