@@ -58,6 +58,7 @@ TEST_F(WineDllTest, LoadUseUnloadTwice) {
 TEST_F(WineDllTest, LoadUseUnloadTwiceOnTheHostsMainThread) {
     HostCallsOnMainThread(true);
     LoadUseUnloadTwice();
+    HostCallsOnMainThread(false);
 }
 
 TEST_F(WineDllTest, SecondLoadOfALoadedDllKeepsItUsable) {

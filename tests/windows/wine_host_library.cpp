@@ -275,8 +275,12 @@ int32_t RemoteInitParser(const char* server, const char* residenceNo, const char
 
 }  // namespace
 
+// The DLL of the build, or the one EMRCLIENT_WINDOWS_DLL names at run time (the DLL of an
+// unpacked package).
 const char* LibraryPath() {
-    static const std::string path = WindowsPath(EMRCLIENT_WINDOWS_DLL);
+    const char* chosen = std::getenv("EMRCLIENT_WINDOWS_DLL");
+    static const std::string path =
+        WindowsPath(chosen != nullptr && *chosen != '\0' ? chosen : EMRCLIENT_WINDOWS_DLL);
     return path.c_str();
 }
 
