@@ -59,6 +59,10 @@ printf '<t xid="5">12</t>' | "$usr/bin/emrclient" xid 5 | grep -qx 12 || fail "e
 printf '<t xid="5">12</t>' | "$usr/bin/emrclient" --library "$libdir/libemrclient.so" xid 5 |
     grep -qx 12 || fail "emrclient --library .../libemrclient.so failed"
 
+version_text=$("$usr/bin/emrclient" --version)
+[ "$version_text" = "emrclient $version
+library: $(cd "$libdir" && pwd -P)/libemrclient.so.$version" ] || fail "emrclient --version: $version_text"
+
 # The tar.gz: the same files below its top folder.
 mkdir "$work/tgz"
 tar -xzf "$tgz" -C "$work/tgz"

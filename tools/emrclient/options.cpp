@@ -79,8 +79,11 @@ ParsedOptions ParseOptions(const std::vector<std::string>& args,
 }
 
 const std::vector<OptionSpec>& CommonOptionSpecs() {
-    static const std::vector<OptionSpec> specs = {
-        {"--library", true}, {"--utf8", false}, {"--help", false}, {"-h", false}};
+    static const std::vector<OptionSpec> specs = {{"--library", true},
+                                                  {"--utf8", false},
+                                                  {"--help", false},
+                                                  {"-h", false},
+                                                  {"--version", false}};
     return specs;
 }
 
@@ -93,6 +96,7 @@ void TakeCommonOptions(const ParsedOptions& parsed, CommonOptions& common) {
     }
     common.utf8 = common.utf8 || parsed.Flag("--utf8");
     common.help = common.help || parsed.Flag("--help") || parsed.Flag("-h");
+    common.version = common.version || parsed.Flag("--version");
 }
 
 }  // namespace emrclient::cli

@@ -39,6 +39,7 @@ struct CommonOptions {
     std::optional<std::string> library;
     bool utf8 = false;
     bool help = false;
+    bool version = false;
 };
 
 const std::vector<OptionSpec>& CommonOptionSpecs();

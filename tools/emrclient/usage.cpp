@@ -33,6 +33,7 @@ Common options:
   --utf8          for a UTF-8 terminal: arguments and FILE are converted from UTF-8 to the
                   library's code page, output and failure texts from it to UTF-8
                   (a --out file keeps the library's bytes)
+  --version       print this program's version and the library file it loads
   -h, --help      show this text
 
 Texts cross the library in its ANSI code page: SOAPCLIENT_ANSI_CODEPAGE, a Windows code
