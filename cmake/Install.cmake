@@ -1,5 +1,37 @@
 include(CMakePackageConfigHelpers)
 
+# The Windows DLL ships as a folder of its own (scripts/package zips it): the DLL and its debug
+# file, the header, the module-definition file, the import library, README-windows.txt and the
+# license texts of what is linked in.
+if(WIN32)
+    install(FILES $<TARGET_FILE:emrclient> ${PROJECT_BINARY_DIR}/emrclient.dll.debug
+        ${PROJECT_BINARY_DIR}/README-windows.txt DESTINATION .)
+    install(FILES ${PROJECT_SOURCE_DIR}/include/emrclient/emrclient.h
+        DESTINATION include/emrclient)
+    install(FILES ${PROJECT_SOURCE_DIR}/src/platform/windows/exports.def DESTINATION .
+        RENAME emrclient.def)
+    install(FILES ${PROJECT_BINARY_DIR}/emrclient.lib DESTINATION lib)
+    configure_file(${PROJECT_SOURCE_DIR}/packaging/README-windows.txt.in
+        ${PROJECT_BINARY_DIR}/README-windows.txt @ONLY)
+    # Xerces-C's and ACE's own texts, which scripts/setup-windows copies from their sources;
+    # winpthread's (part of the mingw-w64 runtime) from the toolchain's Debian package.
+    set(licenses ${EMRCLIENT_WINDOWS_PREFIX}/share/licenses)
+    foreach(file xerces-c/LICENSE xerces-c/NOTICE ace/COPYING)
+        if(NOT EXISTS ${licenses}/${file})
+            message(FATAL_ERROR "${licenses}/${file} missing: run scripts/setup-windows")
+        endif()
+        get_filename_component(folder ${file} DIRECTORY)
+        install(FILES ${licenses}/${file} DESTINATION licenses/${folder})
+    endforeach()
+    set(mingw_copyright /usr/share/doc/mingw-w64-i686-dev/copyright)
+    if(EXISTS ${mingw_copyright})
+        install(FILES ${mingw_copyright} DESTINATION licenses/mingw-w64-runtime)
+    else()
+        message(WARNING "${mingw_copyright} missing: the zip carries no winpthread license")
+    endif()
+    return()
+endif()
+
 install(TARGETS emrclient EXPORT emrclientTargets
     LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
     PUBLIC_HEADER DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/emrclient)
@@ -18,7 +50,29 @@ install(FILES ${PROJECT_BINARY_DIR}/emrclientConfig.cmake
     ${PROJECT_BINARY_DIR}/emrclientConfigVersion.cmake
     DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/emrclient)
 
+# The pkg-config file finds the prefix from its own place, so an install unpacked anywhere (a
+# package's files under a scratch root, the tar.gz) gives its own paths.
+file(RELATIVE_PATH EMRCLIENT_PC_TO_PREFIX /${CMAKE_INSTALL_LIBDIR}/pkgconfig /)
+string(REGEX REPLACE "/$" "" EMRCLIENT_PC_TO_PREFIX "${EMRCLIENT_PC_TO_PREFIX}")
 configure_file(${PROJECT_SOURCE_DIR}/cmake/emrclient.pc.in ${PROJECT_BINARY_DIR}/emrclient.pc
     @ONLY)
 install(FILES ${PROJECT_BINARY_DIR}/emrclient.pc
     DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+
+# The command's manual page, and the license texts of the libraries the library links, from
+# their Debian packages.
+install(FILES ${PROJECT_SOURCE_DIR}/tools/emrclient/emrclient.1
+    DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+foreach(library xerces-c:libxerces-c3* ace:libace-[0-9]* icu:libicu[0-9]*)
+    string(REPLACE ":" ";" library ${library})
+    list(GET library 0 name)
+    list(GET library 1 pattern)
+    file(GLOB copyright /usr/share/doc/${pattern}/copyright)
+    if(copyright)
+        list(GET copyright 0 copyright)
+        install(FILES ${copyright} DESTINATION ${CMAKE_INSTALL_DOCDIR}/licenses/${name})
+    else()
+        message(WARNING "no /usr/share/doc/${pattern}/copyright: ${name}'s license is not installed")
+    endif()
+endforeach()

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/first_call_start.h"
 #include "soap/comm_exception.h"
 #include "soap/messages.h"
 
@@ -26,9 +27,11 @@ enum class FailureReport {
 
 void ReportFailure(char* buffer, FailureReport report, const CCommException* failure) noexcept;
 
-// Runs an export's work; no exception leaves it. A failure gives 0.
+// Runs an export's work, after the library's start where that waits for the first call; no
+// exception leaves it. A failure gives 0.
 template <typename Work>
 std::int32_t RunExport(char* buffer, FailureReport report, Work&& work) noexcept {
+    platform::EnsureLibraryStarted();
     try {
         return work();
     } catch (const CCommException& failure) {

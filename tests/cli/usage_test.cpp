@@ -27,6 +27,30 @@ TEST(Help, ShowsCommandsAndExitStatuses) {
     }
 }
 
+// The command's version, and the file behind whichever name the library is loaded by: the
+// plain name hosts dlopen, the SOVERSION name and the file itself.
+TEST(Version, PrintsTheCommandsVersionAndTheLoadedLibrarysFile) {
+    const std::string file = std::filesystem::canonical(RealLibraryPath()).string();
+    const std::string directory = std::filesystem::path(file).parent_path().string();
+    EXPECT_EQ(std::filesystem::path(file).filename(), "libemrclient.so." EMRCLIENT_VERSION);
+    for (const std::string& name :
+         {std::string(EMRCLIENT_LIBRARY_LINK_PATH), directory + "/libemrclient.so.0", file}) {
+        CliResult result = RunCli({"--version", "--library", name});
+        EXPECT_EQ(result.status, 0) << name << ": " << result.err;
+        EXPECT_EQ(result.out, "emrclient " EMRCLIENT_VERSION "\nlibrary: " + file + "\n") << name;
+        EXPECT_EQ(result.err, "");
+    }
+}
+
+TEST(Version, NamesTheCommandsVersionWhenTheLibraryCannotBeLoaded) {
+    const std::string missing = ::testing::TempDir() + "no-such-libemrclient.so";
+    CliResult result = RunCli({"--version", "--library", missing});
+    EXPECT_EQ(result.status, 4);
+    EXPECT_EQ(result.out, "emrclient " EMRCLIENT_VERSION "\n");
+    EXPECT_EQ(result.err.rfind("emrclient: cannot load the library " + missing + ": ", 0), 0)
+        << result.err;
+}
+
 struct UsageCase {
     const char* name;
     std::vector<std::string> args;

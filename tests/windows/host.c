@@ -8,13 +8,27 @@
  *   <n> E <name> <hex>|!      set (or with "!" remove) an environment variable of this process
  *   <n> C <ordinal> <hex>...  call the export with these input texts and an output buffer, on a
  *                             thread of its own, so calls of several driver threads overlap
+ *   <n> T 1|0                 from now on make every call on the host's main thread, one after
+ *                             the other, as a program with one user-interface thread does (1),
+ *                             or each on a thread of its own again (0)
  *   <n> A                     the ANSI code page of the process
  *   <n> S                     the stack check on a standard-call and a C-convention function
+ *   <n> G <count>             the next <count> calls wait for each other on their threads and
+ *                             then enter the DLL together
+ *   <n> V <path>              the version resource of a file, as GetFileVersionInfoA gives it:
+ *                             "ok <fixed file version a.b.c.d> <hex FileVersion> <hex
+ *                             ProductVersion> <hex ProductName> <hex FileDescription> <hex
+ *                             OriginalFilename>" (U.S. English, Unicode block)
+ *   <n> W                     whether Winsock is started in this process: "ok 1" when a socket
+ *                             can be made, "ok 0" when ws2_32 is not loaded or says it is not
+ *                             started (the host itself never starts it)
  *   <n> Q                     end, once every call has answered
  * Replies: "<n> ok ...", or "<n> error <text>". A call answers
  *   <n> ok <result> <stack pointer change> <hex of the buffer up to its last written byte>
  * The output buffer is filled with the same marker byte as the Linux tests' buffers, so the
  * driver can rebuild the caller's buffer byte for byte. */
+#include <winsock2.h>
+
 #include <windows.h>
 
 #include <fcntl.h>
@@ -46,6 +60,14 @@ static unsigned loads;
 static FARPROC functions[EXPORT_COUNT];
 static CRITICAL_SECTION replyLock;
 static volatile LONG runningCalls;
+/* The gate of the "G" request: how many of the next calls it holds (counted down as the
+ * requests come in), how many are still to arrive at it, and the event that opens it when the
+ * last one has. */
+static int gateSlots;
+/* Whether calls run on the main thread (the "T" request). */
+static int callsOnMainThread;
+static volatile LONG gateWaiting;
+static HANDLE gateOpen;
 
 /* Pushes count arguments last to first, calls fn, and reports how far the stack pointer moved
  * from just before the pushes to just after the return: 0 when the callee removed exactly its
@@ -228,6 +250,7 @@ struct CallJob {
     int count;
     char* argument[MAX_ARGUMENTS + 1];
     char* line; /* owns the decoded arguments */
+    int gated;  /* waits at the gate before the call */
 };
 
 static DWORD WINAPI RunCall(LPVOID parameter) {
@@ -238,6 +261,12 @@ static DWORD WINAPI RunCall(LPVOID parameter) {
     char* text;
     memset(buffer, MARKER, BUFFER_BYTES);
     job->argument[job->count] = (char*)buffer;
+    if (job->gated) {
+        if (InterlockedDecrement(&gateWaiting) == 0) {
+            SetEvent(gateOpen);
+        }
+        WaitForSingleObject(gateOpen, INFINITE);
+    }
     result = CallStandard(job->function, job->count + 1, (void* const*)job->argument, &moved);
     for (touched = BUFFER_BYTES; touched > 0 && buffer[touched - 1] == MARKER; --touched) {
     }
@@ -277,7 +306,15 @@ static void Call(const char* id, char* line, char* fields) {
         }
         if (job->count == export->inputs) {
             job->function = functions[export - kExports];
+            if (gateSlots > 0) {
+                --gateSlots;
+                job->gated = 1;
+            }
             InterlockedIncrement(&runningCalls);
+            if (callsOnMainThread) {
+                RunCall(job);
+                return;
+            }
             thread = CreateThread(NULL, 0, RunCall, job, 0, NULL);
             if (thread != NULL) {
                 CloseHandle(thread);
@@ -292,6 +329,97 @@ static void Call(const char* id, char* line, char* fields) {
     Reply(id, text);
     free(job->line);
     free(job);
+}
+
+static void ArmGate(const char* id, const char* fields) {
+    long count = atol(fields);
+    WaitForCalls();
+    if (count <= 0) {
+        Reply(id, "error gate count");
+        return;
+    }
+    ResetEvent(gateOpen);
+    gateSlots = (int)count;
+    InterlockedExchange(&gateWaiting, count);
+    Reply(id, "ok");
+}
+
+static void FileVersion(const char* id, const char* path) {
+    static const char* const kNames[] = {"FileVersion", "ProductVersion", "ProductName",
+                                         "FileDescription", "OriginalFilename"};
+    DWORD ignored = 0;
+    DWORD size = GetFileVersionInfoSizeA(path, &ignored);
+    VS_FIXEDFILEINFO* fixed = NULL;
+    UINT length = 0;
+    char* info;
+    char* text;
+    size_t i;
+    if (size == 0) {
+        Reply(id, "error no version resource");
+        return;
+    }
+    info = malloc(size);
+    text = malloc(64 + 2 * size * (sizeof kNames / sizeof kNames[0]));
+    if (!GetFileVersionInfoA(path, 0, size, info) ||
+        !VerQueryValueA(info, "\\", (void**)&fixed, &length) || length < sizeof *fixed) {
+        Reply(id, "error GetFileVersionInfoA");
+        free(text);
+        free(info);
+        return;
+    }
+    sprintf(text, "ok %lu.%lu.%lu.%lu", (unsigned long)HIWORD(fixed->dwFileVersionMS),
+            (unsigned long)LOWORD(fixed->dwFileVersionMS),
+            (unsigned long)HIWORD(fixed->dwFileVersionLS),
+            (unsigned long)LOWORD(fixed->dwFileVersionLS));
+    for (i = 0; i < sizeof kNames / sizeof kNames[0]; ++i) {
+        char query[96];
+        char* value = NULL;
+        snprintf(query, sizeof query, "\\StringFileInfo\\040904b0\\%s", kNames[i]);
+        strcat(text, " ");
+        if (VerQueryValueA(info, query, (void**)&value, &length) && value != NULL) {
+            AppendHex(text + strlen(text), (const unsigned char*)value, strlen(value));
+        } else {
+            strcat(text, "-");
+        }
+    }
+    Reply(id, text);
+    free(text);
+    free(info);
+}
+
+/* Asks ws2_32 for a socket through the functions it exports, so the host imports nothing of
+ * it: without WSAStartup a socket fails with WSANOTINITIALISED. */
+static void WinsockState(const char* id) {
+    typedef SOCKET(WINAPI * SocketFunction)(int, int, int);
+    typedef int(WINAPI * CloseFunction)(SOCKET);
+    typedef int(WINAPI * ErrorFunction)(void);
+    HMODULE ws2 = GetModuleHandleA("ws2_32.dll");
+    SocketFunction makeSocket;
+    CloseFunction closeSocket;
+    ErrorFunction lastError;
+    SOCKET made;
+    char text[64];
+    if (ws2 == NULL) {
+        Reply(id, "ok 0");
+        return;
+    }
+    makeSocket = (SocketFunction)(void (*)(void))GetProcAddress(ws2, "socket");
+    closeSocket = (CloseFunction)(void (*)(void))GetProcAddress(ws2, "closesocket");
+    lastError = (ErrorFunction)(void (*)(void))GetProcAddress(ws2, "WSAGetLastError");
+    if (makeSocket == NULL || closeSocket == NULL || lastError == NULL) {
+        Reply(id, "error ws2_32 without socket functions");
+        return;
+    }
+    made = makeSocket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    if (made != INVALID_SOCKET) {
+        closeSocket(made);
+        Reply(id, "ok 1");
+    } else if (lastError() == WSANOTINITIALISED) {
+        Reply(id, "ok 0");
+    } else {
+        snprintf(text, sizeof text, "error socket %d", lastError());
+        Reply(id, text);
+    }
 }
 
 static void Environment(const char* id, char* fields) {
@@ -314,11 +442,7 @@ int main(void) {
     _setmode(_fileno(stdin), _O_BINARY);
     _setmode(_fileno(stdout), _O_BINARY);
     InitializeCriticalSection(&replyLock);
-    /* Wine's ws2_32 leaves its per-thread state behind in the thread when it is unloaded, and a
-     * reloaded ws2_32 then makes sockets that cannot be switched to non-blocking mode. The DLL
-     * is the only user of ws2_32 in this host, so unloading the DLL would unload ws2_32 with
-     * it; the host keeps ws2_32 loaded, as any host that uses sockets itself does. */
-    LoadLibraryA("ws2_32.dll");
+    gateOpen = CreateEventA(NULL, TRUE, FALSE, NULL);
     while ((line = ReadLine()) != NULL) {
         char* end = line + strlen(line);
         char* id = strtok(line, " ");
@@ -354,6 +478,20 @@ int main(void) {
             }
             case 'S':
                 CheckTheStackCheck(id);
+                break;
+            case 'G':
+                ArmGate(id, rest);
+                break;
+            case 'T':
+                WaitForCalls();
+                callsOnMainThread = atoi(rest) != 0;
+                Reply(id, "ok");
+                break;
+            case 'V':
+                FileVersion(id, rest);
+                break;
+            case 'W':
+                WinsockState(id);
                 break;
             case 'Q':
                 WaitForCalls();

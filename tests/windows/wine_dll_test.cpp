@@ -31,7 +31,9 @@ TEST_F(WineDllTest, StackCheckTellsTheConventionsApart) {
     EXPECT_EQ(moves.cCall, -8);
 }
 
-TEST_F(WineDllTest, LoadUseUnloadTwice) {
+// Loads the DLL, fetches a record (so the DLL makes sockets) and unloads it, twice. The host
+// never uses sockets itself, so ws2_32 stays loaded only if the DLL keeps it loaded.
+void LoadUseUnloadTwice() {
     for (int round = 0; round < 2; ++round) {
         HostLibrary library;
         HostBuffer xid;
@@ -46,6 +48,19 @@ TEST_F(WineDllTest, LoadUseUnloadTwice) {
     }
 }
 
+TEST_F(WineDllTest, LoadUseUnloadTwice) {
+    LoadUseUnloadTwice();
+}
+
+// Wine's ws2_32 keeps state in the thread that made sockets; when it is unloaded and loaded
+// again, sockets that thread makes cannot be switched to non-blocking mode. A host with one
+// user-interface thread meets that on its second load unless ws2_32 stays loaded.
+TEST_F(WineDllTest, LoadUseUnloadTwiceOnTheHostsMainThread) {
+    HostCallsOnMainThread(true);
+    LoadUseUnloadTwice();
+    HostCallsOnMainThread(false);
+}
+
 TEST_F(WineDllTest, SecondLoadOfALoadedDllKeepsItUsable) {
     HostLibrary first;
     {
@@ -56,6 +71,16 @@ TEST_F(WineDllTest, SecondLoadOfALoadedDllKeepsItUsable) {
     HostBuffer buffer;
     EXPECT_EQ(first.GetXidData()("<t xid=\"5\">12</t>", "5", buffer.data()), 1);
     EXPECT_TRUE(buffer.Holds("12"));
+}
+
+TEST_F(WineDllTest, VersionResourceCarriesTheProjectVersion) {
+    const FileVersionInfo info = HostFileVersion(LibraryPath());
+    EXPECT_EQ(info.fixedFileVersion, EMRCLIENT_PROJECT_VERSION ".0");
+    EXPECT_EQ(info.fileVersion, EMRCLIENT_PROJECT_VERSION);
+    EXPECT_EQ(info.productVersion, EMRCLIENT_PROJECT_VERSION);
+    EXPECT_EQ(info.productName, "emrclient");
+    EXPECT_EQ(info.originalFilename, "emrclient.dll");
+    EXPECT_FALSE(info.fileDescription.empty());
 }
 
 // The endpoint is an address nobody listens on at the server's port; the standby entry is the

@@ -2,6 +2,8 @@
 // (support/host_library.h) that wine_host_library.cpp implements for the DLL.
 #pragma once
 
+#include <string>
+
 namespace emrclient::testing {
 
 // The ANSI code page of the Windows host process.
@@ -14,5 +16,28 @@ struct StackCheckMoves {
     long cCall;
 };
 StackCheckMoves HostStackCheckMoves();
+
+// The next count calls wait for each other on their threads in the host and then enter the
+// DLL together.
+void HostGateNextCalls(int count);
+
+// Whether the host makes every call on its main thread, one after the other, as a program with
+// one user-interface thread does, instead of each on a thread of its own (the default).
+void HostCallsOnMainThread(bool onMainThread);
+
+// A file's version resource as the host reads it with GetFileVersionInfoA: the fixed file
+// version ("a.b.c.d") and the strings of its U.S. English block.
+struct FileVersionInfo {
+    std::string fixedFileVersion;
+    std::string fileVersion;
+    std::string productVersion;
+    std::string productName;
+    std::string fileDescription;
+    std::string originalFilename;
+};
+FileVersionInfo HostFileVersion(const char* path);
+
+// Whether Winsock is started in the host process (the host never starts it itself).
+bool HostWinsockStarted();
 
 }  // namespace emrclient::testing

@@ -275,8 +275,12 @@ int32_t RemoteInitParser(const char* server, const char* residenceNo, const char
 
 }  // namespace
 
+// The DLL of the build, or the one EMRCLIENT_WINDOWS_DLL names at run time (the DLL of an
+// unpacked package).
 const char* LibraryPath() {
-    static const std::string path = WindowsPath(EMRCLIENT_WINDOWS_DLL);
+    const char* chosen = std::getenv("EMRCLIENT_WINDOWS_DLL");
+    static const std::string path =
+        WindowsPath(chosen != nullptr && *chosen != '\0' ? chosen : EMRCLIENT_WINDOWS_DLL);
     return path.c_str();
 }
 
@@ -328,6 +332,49 @@ StackCheckMoves HostStackCheckMoves() {
     StackCheckMoves moves{-1, -1};
     reply >> status >> moves.standardCall >> moves.cCall;
     return moves;
+}
+
+void HostGateNextCalls(int count) {
+    const std::string reply = WineHost::Instance().Request("G " + std::to_string(count));
+    if (reply != "ok") {
+        throw std::runtime_error("gate in the Windows host: " + reply);
+    }
+}
+
+void HostCallsOnMainThread(bool onMainThread) {
+    const std::string reply =
+        WineHost::Instance().Request(std::string("T ") + (onMainThread ? "1" : "0"));
+    if (reply != "ok") {
+        throw std::runtime_error("call thread of the Windows host: " + reply);
+    }
+}
+
+FileVersionInfo HostFileVersion(const char* path) {
+    std::istringstream reply(WineHost::Instance().Request(std::string("V ") + path));
+    std::string status;
+    FileVersionInfo info;
+    std::string fields[5];
+    reply >> status >> info.fixedFileVersion;
+    for (std::string& field : fields) {
+        reply >> field;
+    }
+    if (status != "ok") {
+        throw std::runtime_error("version resource in the Windows host: " + reply.str());
+    }
+    info.fileVersion = Unhex(fields[0]);
+    info.productVersion = Unhex(fields[1]);
+    info.productName = Unhex(fields[2]);
+    info.fileDescription = Unhex(fields[3]);
+    info.originalFilename = Unhex(fields[4]);
+    return info;
+}
+
+bool HostWinsockStarted() {
+    const std::string reply = WineHost::Instance().Request("W");
+    if (reply != "ok 0" && reply != "ok 1") {
+        throw std::runtime_error("Winsock state of the Windows host: " + reply);
+    }
+    return reply == "ok 1";
 }
 
 }  // namespace emrclient::testing

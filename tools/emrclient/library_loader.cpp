@@ -1,8 +1,10 @@
 #include "library_loader.h"
 
 #include <dlfcn.h>
+#include <link.h>
 #include <unistd.h>
 
+#include <climits>
 #include <cstdlib>
 #include <vector>
 
@@ -82,6 +84,17 @@ LoadedLibrary::LoadedLibrary(const std::string& path)
 
 LoadedLibrary::~LoadedLibrary() {
     dlclose(handle_);
+}
+
+std::string LoadedLibrary::LoadedFile() const {
+    link_map* map = nullptr;
+    std::string name = path_;
+    if (dlinfo(handle_, RTLD_DI_LINKMAP, &map) == 0 && map != nullptr && map->l_name != nullptr &&
+        *map->l_name != '\0') {
+        name = map->l_name;
+    }
+    char resolved[PATH_MAX];
+    return realpath(name.c_str(), resolved) != nullptr ? resolved : name;
 }
 
 void* LoadedLibrary::FindSymbol(const char* name) const {

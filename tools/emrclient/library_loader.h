@@ -25,6 +25,9 @@ class LoadedLibrary {
     }
 
     const std::string& path() const { return path_; }
+    // The file the dynamic loader loaded, with every symbolic link resolved: the versioned
+    // file behind libemrclient.so and libemrclient.so.N.
+    std::string LoadedFile() const;
 
   private:
     void* FindSymbol(const char* name) const;

@@ -9,6 +9,7 @@
 #include "io.h"
 #include "options.h"
 #include "usage.h"
+#include "version.h"
 #include "xid_command.h"
 
 namespace emrclient::cli {
@@ -32,6 +33,9 @@ int Run(const std::vector<std::string>& args) {
     if (common.help) {
         std::cout << UsageText();
         return kExitOk;
+    }
+    if (common.version) {
+        return RunVersionCommand(common);
     }
     if (commandAt == args.size()) {
         throw UsageError("no command given");

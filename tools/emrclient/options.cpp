@@ -80,7 +80,8 @@ ParsedOptions ParseOptions(const std::vector<std::string>& args,
 
 const std::vector<OptionSpec>& CommonOptionSpecs() {
     static const std::vector<OptionSpec> specs = {
-        {"--library", true}, {"--utf8", false}, {"--raw", false}, {"--help", false}, {"-h", false}};
+        {"--library", true}, {"--utf8", false}, {"--raw", false},
+        {"--help", false},   {"-h", false},     {"--version", false}};
     return specs;
 }
 
@@ -94,6 +95,7 @@ void TakeCommonOptions(const ParsedOptions& parsed, CommonOptions& common) {
     common.utf8 = common.utf8 || parsed.Flag("--utf8");
     common.raw = common.raw || parsed.Flag("--raw");
     common.help = common.help || parsed.Flag("--help") || parsed.Flag("-h");
+    common.version = common.version || parsed.Flag("--version");
 }
 
 }  // namespace emrclient::cli

@@ -40,6 +40,7 @@ struct CommonOptions {
     bool utf8 = false;
     bool raw = false;
     bool help = false;
+    bool version = false;
 };
 
 const std::vector<OptionSpec>& CommonOptionSpecs();

@@ -33,6 +33,7 @@ Common options:
   --utf8          arguments and FILE are converted from UTF-8 to the library's code page,
                   output and failure texts from it to UTF-8, whatever the locale and output
   --raw           arguments and output as bytes, unchanged, also on a terminal
+  --version       print this program's version and the library file it loads
   -h, --help      show this text
 
 Texts cross the library in its code page (SOAPCLIENT_ANSI_CODEPAGE). Failure texts are shown

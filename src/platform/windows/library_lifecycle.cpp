@@ -1,15 +1,17 @@
-// The DLL's entry point: dependencies start when the DLL is loaded into a process and stop when
-// it is unloaded, so a host needs no set-up call.
+// The DLL's entry point. It starts nothing: the start runs on the first call of an export
+// (platform/first_call_start.h), because Windows forbids WSAStartup and WSACleanup in DllMain
+// and heavy work under the loader lock can deadlock the host.
 #include <windows.h>
 
-#include "platform/library_start.h"
+#include "platform/first_call_start.h"
 
-// Success for every notification: the library keeps nothing per thread.
-extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID) {
-    if (reason == DLL_PROCESS_ATTACH) {
-        emrclient::platform::StartLibrary();
-    } else if (reason == DLL_PROCESS_DETACH) {
-        emrclient::platform::StopLibrary();
+// Success for every notification: the library keeps nothing per thread. A detach with a null
+// reserved pointer is FreeLibrary, which stops what the first call started; any other detach
+// is the process ending, when the other threads are gone and the system takes back
+// everything, so nothing is torn down.
+extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID reserved) {
+    if (reason == DLL_PROCESS_DETACH && reserved == nullptr) {
+        emrclient::platform::StopLibraryIfStarted();
     }
     return TRUE;
 }

@@ -1,0 +1,71 @@
+#!/bin/sh
+# The Windows zip of scripts/package, unpacked: it holds what a Windows host needs; the
+# smallest C host of its README-windows.txt and a host linked with its import library run
+# under Wine against the DLL from the zip; and the Wine host runs the DLL-only test cases
+# (load and start, version resource, standby servers) against that DLL.
+#   check_zip_package.sh <zip> <version> <mingw cc> <wine> <wine_test program>
+# WINEPREFIX and the other Wine settings come from the environment.
+set -eu
+zip=$1
+version=$2
+cc=$3
+wine=$4
+wine_test=$5
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+fail() {
+    echo "$*" >&2
+    exit 1
+}
+
+[ -f "$zip" ] || fail "no $zip (scripts/package)"
+unzip -q "$zip" -d "$work"
+top=$work/emrclient-$version-win32
+for file in emrclient.dll emrclient.dll.debug include/emrclient/emrclient.h emrclient.def \
+    lib/emrclient.lib README-windows.txt licenses/xerces-c/LICENSE licenses/xerces-c/NOTICE \
+    licenses/ace/COPYING; do
+    [ -f "$top/$file" ] || fail "the zip has no $file"
+done
+
+# The README's host, built as the README says, run beside the DLL.
+sed -n '/^---- host.c ----$/,/^---- end ----$/p' "$top/README-windows.txt" | sed '1d;$d' \
+    >"$work/host.c"
+"$cc" -Wall -Wextra -o "$top/readme-host.exe" "$work/host.c"
+printed=$(cd "$top" && "$wine" readme-host.exe | tr -d '\r')
+[ "$printed" = 12 ] || fail "README-windows.txt's host printed '$printed'"
+
+# A host that links the import library and calls the functions by name.
+cat >"$work/linked.c" <<'HOST'
+#include <stdio.h>
+
+#include "emrclient/emrclient.h"
+
+int main(void) {
+    char first[64], second[2049];
+    if (GetXidData("<t xid=\"5\">12</t>", "5", first) != 1 ||
+        GetXidData2("<t xid=\"5\">34</t>", "5", second) != 1) {
+        return 1;
+    }
+    printf("%s %s\n", first, second);
+    return 0;
+}
+HOST
+"$cc" -Wall -Wextra -I"$top/include" -o "$top/linked-host.exe" "$work/linked.c" \
+    "$top/lib/emrclient.lib"
+printed=$(cd "$top" && "$wine" linked-host.exe | tr -d '\r')
+[ "$printed" = "12 34" ] || fail "the host linked with emrclient.lib printed '$printed'"
+
+# Each case in a program of its own, as CTest runs them: a case that counts on a fresh host
+# process gets one.
+cases=$("$wine_test" --gtest_list_tests --gtest_filter='WineDllTest.*:WineStartTest.*' |
+    awk '/^[^ ]/ {suite = $1} /^  / {print suite $1}')
+[ -n "$cases" ] || fail "no Wine cases listed"
+for case in $cases; do
+    EMRCLIENT_WINDOWS_DLL=$top/emrclient.dll "$wine_test" --gtest_filter="$case" \
+        >"$work/case.log" 2>&1 || {
+        cat "$work/case.log" >&2
+        fail "$case failed against the zip's DLL"
+    }
+done
+echo "the zip holds what a host needs, and its DLL passes under Wine"

@@ -1,0 +1,13 @@
+// emrclient --version: the command's version and the library file it loads.
+#pragma once
+
+#include "options.h"
+
+namespace emrclient::cli {
+
+// Prints "emrclient <version>", then loads the library as every command does and prints
+// "library: <file>" (the loaded file, links resolved, so its name carries the library's
+// version). Throws a CliError when the library cannot be loaded.
+int RunVersionCommand(const CommonOptions& common);
+
+}  // namespace emrclient::cli
