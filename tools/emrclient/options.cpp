@@ -79,9 +79,9 @@ ParsedOptions ParseOptions(const std::vector<std::string>& args,
 }
 
 const std::vector<OptionSpec>& CommonOptionSpecs() {
-    static const std::vector<OptionSpec> specs = {
-        {"--library", true}, {"--utf8", false}, {"--raw", false},
-        {"--help", false},   {"-h", false},     {"--version", false}};
+    static const std::vector<OptionSpec> specs = {{"--library", true}, {"--utf8", false},
+                                                  {"--raw", false},    {"--help", false},
+                                                  {"-h", false},       {"--version", false}};
     return specs;
 }
 
