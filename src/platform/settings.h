@@ -83,7 +83,7 @@ inline constexpr unsigned kMaxElementDepth = 1000;
 // Objects kept across calls. Each kind lives in its own process-wide pool of at most this many
 // idle objects, shared by every thread under a lock; a call takes one or makes one, and gives
 // it back unless the pool is full. The reply envelope's reader (a SAX2 reader with its
-// handler) holds about 40 KB while idle; one that holds more than kPooledReaderMaxBytes
+// handler) holds about 60 KB while idle; one that holds more than kPooledReaderMaxBytes
 // after a call (its buffers grew on a large or deeply nested reply) is released instead, so
 // a full pool holds at most 8 x 256 KiB. The stop sequence empties the pools first.
 inline constexpr std::size_t kReplyReaderPoolSlots = 8;

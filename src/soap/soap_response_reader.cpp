@@ -6,56 +6,18 @@
 #include <cstddef>
 #include <cstdint>
 #include <limits>
-#include <memory>
 #include <string>
 
-#include "platform/library_start.h"
-#include "platform/settings.h"
 #include "soap/comm_exception.h"
-#include "soap/envelope_reader.h"
+#include "soap/envelope_reader_pool.h"
 #include "soap/messages.h"
 #include "soap/soap_protocol11.h"
-#include "text/object_pool.h"
 
 namespace emrclient {
 
 namespace {
 
 constexpr std::size_t kNotFound = std::string::npos;
-
-// Making a reader (a SAX2 reader and its scanner) costs several times what reading a small
-// reply does, so readers are kept across calls.
-ObjectPool<EnvelopeReader, settings::kReplyReaderPoolSlots> idleReaders;
-
-void ReleaseIdleReaders() noexcept {
-    idleReaders.Empty();
-}
-
-[[maybe_unused]] const bool releasedAtStop =
-    (platform::RegisterStopHook(&ReleaseIdleReaders), true);
-
-// A reader for one call: an idle one, or a new one; given back afterwards unless it may not
-// serve again.
-class ReaderForCall {
-  public:
-    ReaderForCall() : reader_(idleReaders.Take()) {
-        if (reader_ == nullptr) {
-            reader_ = std::make_unique<EnvelopeReader>();
-        }
-    }
-    ~ReaderForCall() {
-        if (reader_->reusable()) {
-            idleReaders.Give(std::move(reader_));
-        }
-    }
-    ReaderForCall(const ReaderForCall&) = delete;
-    ReaderForCall& operator=(const ReaderForCall&) = delete;
-
-    EnvelopeReader* operator->() const { return reader_.get(); }
-
-  private:
-    std::unique_ptr<EnvelopeReader> reader_;
-};
 
 // Only the position of the envelope matters: status line and headers are never read, and
 // the upper-case form counts only when the usual one is absent.
@@ -84,7 +46,7 @@ void SoapProtocol11::ParseResponse(const std::string& reply, const WideString& m
     }
     // An envelope that is not well-formed was cut or broken on its way: whatever it held
     // before the error is no reply.
-    ReaderForCall reader;
+    PooledEnvelopeReader reader;
     reader->Read(reply.data() + start, static_cast<std::uint32_t>(length), results);
 }
 
