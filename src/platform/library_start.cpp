@@ -55,6 +55,11 @@ constexpr std::array<StartStep, 4> kSteps{{
 // How many steps succeeded; their counterparts run at unload.
 std::size_t startedSteps = 0;
 
+// Constant-initialised, so a hook registered by another file's static initialiser finds them
+// ready whatever order the initialisers run in.
+std::array<StopHook, settings::kMaxStopHooks> stopHooks{};
+std::size_t stopHookCount = 0;
+
 }  // namespace
 
 void StartLibrary() noexcept {
@@ -68,7 +73,16 @@ void StartLibrary() noexcept {
     }
 }
 
+void RegisterStopHook(StopHook hook) noexcept {
+    if (stopHookCount < stopHooks.size()) {
+        stopHooks[stopHookCount++] = hook;
+    }
+}
+
 void StopLibrary() noexcept {
+    for (std::size_t i = 0; i < stopHookCount; ++i) {
+        stopHooks[i]();
+    }
     while (startedSteps > 0) {
         --startedSteps;
         try {

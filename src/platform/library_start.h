@@ -5,7 +5,13 @@ namespace emrclient::platform {
 
 // Initialises Xerces-C and ACE. Never throws: a step that fails leaves the later steps undone.
 void StartLibrary() noexcept;
-// Runs the counterparts of the steps that succeeded, in reverse order.
+// Runs the stop hooks, then the counterparts of the steps that succeeded, in reverse order.
 void StopLibrary() noexcept;
+
+// Work the stop sequence does first, while Xerces-C is still initialised: the layers above
+// give back the objects they keep across calls. Registered during static initialisation (one
+// thread); at most settings::kMaxStopHooks, a hook past them is never run.
+using StopHook = void (*)() noexcept;
+void RegisterStopHook(StopHook hook) noexcept;
 
 }  // namespace emrclient::platform

@@ -80,6 +80,17 @@ inline constexpr std::uint64_t kParseMemoryPerInputByte = 128;
 // a few dozen levels; the DOM's walks recurse once per level.
 inline constexpr unsigned kMaxElementDepth = 1000;
 
+// Objects kept across calls. Each kind lives in its own process-wide pool of at most this many
+// idle objects, shared by every thread under a lock; a call takes one or makes one, and gives
+// it back unless the pool is full. The reply envelope's reader (a SAX2 reader with its
+// handler) holds about 60 KB while idle; one that holds more than kPooledReaderMaxBytes
+// after a call (its buffers grew on a large or deeply nested reply) is released instead, so
+// a full pool holds at most 8 x 256 KiB. The stop sequence empties the pools first.
+inline constexpr std::size_t kReplyReaderPoolSlots = 8;
+inline constexpr std::size_t kPooledReaderMaxBytes = std::size_t{256} << 10;
+// The stop hooks (platform/library_start.h) the layers above may register.
+inline constexpr std::size_t kMaxStopHooks = 4;
+
 // Xerces-C's DOM heap: first and largest block, and the largest piece served from a block
 // (Xerces-C's defaults are 16 KiB, 128 KiB and 256 bytes).
 inline constexpr std::size_t kDomHeapInitialBlock = 0x4000;

@@ -32,6 +32,8 @@ class ParseMemoryBudget final : public xercesc::MemoryManager {
     void Disarm() { armed_ = false; }
     // Whether an allocation failed for the bound since the last Arm.
     bool exceeded() const { return exceeded_; }
+    // Bytes held now by what allocates through this manager.
+    std::size_t heldBytes() const { return held_; }
 
     void* allocate(XMLSize_t size) override;
     void deallocate(void* p) override;

@@ -1,0 +1,191 @@
+#include "soap/envelope_reader.h"
+
+#include <string_view>
+#include <utility>
+
+#include <xercesc/util/XMLString.hpp>
+
+#include "soap/comm_exception.h"
+#include "soap/messages.h"
+
+namespace emrclient {
+
+using namespace xercesc;
+
+namespace {
+
+// The service reports its own errors in the SOAP header as this prefix and the message.
+constexpr std::u16string_view kErrorHeaderPrefix = u"error:00000:";
+
+constexpr std::u16string_view kUpperFault = u"SOAP:Fault";
+constexpr std::u16string_view kLowerFault = u"soap:Fault";
+constexpr std::u16string_view kHeader = u"soap:Header";
+constexpr std::u16string_view kBody = u"soap:Body";
+
+// A header or fault text kept past its call would be memory the pool holds for nothing.
+constexpr std::size_t kKeptTextUnits = 1024;
+
+void Forget(WideString& text) {
+    if (text.capacity() > kKeptTextUnits) {
+        WideString().swap(text);
+    } else {
+        text.clear();
+    }
+}
+
+}  // namespace
+
+EnvelopeReader::EnvelopeReader() : reader_(*this, *this) {}
+
+void EnvelopeReader::Reset() {
+    depth_.Reset();
+    for (FirstElementText* first : {&upperFault_, &lowerFault_, &header_}) {
+        first->found = false;
+        first->openDepth = 0;
+        Forget(first->text);
+    }
+    headers_ = 0;
+    bodies_ = 0;
+    bodyDepth_ = 0;
+    bodyChildren_ = 0;
+    responseIsElement_ = false;
+    responseDepth_ = 0;
+    values_.clear();
+    inCdata_ = false;
+    lastWasText_ = false;
+}
+
+void EnvelopeReader::Read(const char* envelope, std::uint32_t byteLength, ResultList& results) {
+    // Whatever way the call ends, the pooled reader keeps none of its texts.
+    struct ResetOnExit {
+        EnvelopeReader& reader;
+        ~ResetOnExit() { reader.Reset(); }
+    } reset{*this};
+    Reset();
+    if (reader_.Parse(envelope, byteLength) != SaxBufferReader::Outcome::Whole) {
+        throw CCommException(messages::kBadEnvelope);
+    }
+    Throw();
+    if (responseIsElement_) {
+        results = std::move(values_);
+        values_ = ResultList();
+    }
+}
+
+// The checks in the order of the DOM walk this reader replaces.
+void EnvelopeReader::Throw() const {
+    for (const FirstElementText* fault : {&upperFault_, &lowerFault_}) {
+        if (fault->found) {
+            throw CCommException(messages::kFaultPrefix + fault->text);
+        }
+    }
+    // A header counts only when it is the one header and holds more than the bare prefix.
+    const std::u16string_view header = header_.text;
+    if (headers_ == 1 && header.size() > kErrorHeaderPrefix.size() &&
+        header.substr(0, kErrorHeaderPrefix.size()) == kErrorHeaderPrefix) {
+        throw CCommException(WideString(header.substr(kErrorHeaderPrefix.size())));
+    }
+    if (bodies_ != 1) {
+        throw CCommException(messages::kNoSingleBody);
+    }
+    if (bodyChildren_ != 1) {
+        throw CCommException(messages::kNoSingleResponse);
+    }
+}
+
+void EnvelopeReader::ChildNode(unsigned parent, NodeKind kind, const XMLCh* data,
+                               std::size_t length) {
+    if (bodyDepth_ != 0 && parent == bodyDepth_) {
+        if (bodyChildren_ < 2 && ++bodyChildren_ == 1 && kind == NodeKind::Element) {
+            responseIsElement_ = true;
+            responseDepth_ = parent + 1;
+        }
+    } else if (responseDepth_ != 0 && parent == responseDepth_) {
+        values_.emplace_back(data, length);
+    }
+}
+
+void EnvelopeReader::startElement(const XMLCh*, const XMLCh*, const XMLCh* qualifiedName,
+                                  const Attributes&) {
+    const unsigned depth = depth_.Enter();
+    ChildNode(depth - 1, NodeKind::Element, u"", 0);
+    lastWasText_ = false;
+    const std::u16string_view name = qualifiedName;
+    if (name == kUpperFault || name == kLowerFault) {
+        FirstElementText& fault = name == kUpperFault ? upperFault_ : lowerFault_;
+        if (!fault.found) {
+            fault.found = true;
+            fault.openDepth = depth;
+        }
+    } else if (name == kHeader) {
+        if (headers_ < 2 && ++headers_ == 1) {
+            header_.found = true;
+            header_.openDepth = depth;
+        }
+    } else if (name == kBody) {
+        if (bodies_ < 2 && ++bodies_ == 1) {
+            bodyDepth_ = depth;
+        }
+    }
+}
+
+void EnvelopeReader::endElement(const XMLCh*, const XMLCh*, const XMLCh*) {
+    const unsigned depth = depth_.depth();
+    for (FirstElementText* first : {&upperFault_, &lowerFault_, &header_}) {
+        if (first->openDepth == depth) {
+            first->openDepth = 0;
+        }
+    }
+    if (bodyDepth_ == depth) {
+        bodyDepth_ = 0;
+    }
+    if (responseDepth_ == depth) {
+        responseDepth_ = 0;
+    }
+    depth_.Leave();
+    lastWasText_ = false;
+}
+
+void EnvelopeReader::characters(const XMLCh* chars, XMLSize_t length) {
+    if (depth_.depth() == 0) {
+        return;
+    }
+    if (inCdata_) {
+        ChildNode(depth_.depth(), NodeKind::Text, u"", 0);
+        lastWasText_ = false;
+    } else if (!lastWasText_) {
+        ChildNode(depth_.depth(), NodeKind::Text, u"", 0);
+        lastWasText_ = true;
+    }
+    for (FirstElementText* first : {&upperFault_, &lowerFault_, &header_}) {
+        if (first->openDepth != 0) {
+            first->text.append(chars, length);
+        }
+    }
+    // Inside the response: the text of one of its child elements, or a text child itself.
+    if (responseDepth_ != 0 && depth_.depth() >= responseDepth_) {
+        values_.back().append(chars, length);
+    }
+}
+
+void EnvelopeReader::ignorableWhitespace(const XMLCh* chars, XMLSize_t length) {
+    characters(chars, length);
+}
+
+void EnvelopeReader::processingInstruction(const XMLCh*, const XMLCh* data) {
+    if (depth_.depth() == 0) {
+        return;
+    }
+    ChildNode(depth_.depth(), NodeKind::Other, data, XMLString::stringLen(data));
+    lastWasText_ = false;
+}
+
+void EnvelopeReader::comment(const XMLCh* chars, XMLSize_t length) {
+    if (depth_.depth() == 0) {
+        return;
+    }
+    ChildNode(depth_.depth(), NodeKind::Other, chars, length);
+    lastWasText_ = false;
+}
+
+}  // namespace emrclient

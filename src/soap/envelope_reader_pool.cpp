@@ -1,0 +1,41 @@
+#include "soap/envelope_reader_pool.h"
+
+#include <utility>
+
+#include "platform/library_start.h"
+
+namespace emrclient {
+
+namespace {
+
+// Making a reader (a SAX2 reader and its scanner) costs several times what reading a small
+// reply does. Constant-initialised and trivially destroyed: the pool is there before any
+// static initialiser runs and still there when the stop sequence empties it.
+EnvelopeReaderPool idleReaders;
+
+void ReleaseIdleReaders() noexcept {
+    idleReaders.Empty();
+}
+
+[[maybe_unused]] const bool releasedAtStop =
+    (platform::RegisterStopHook(&ReleaseIdleReaders), true);
+
+}  // namespace
+
+EnvelopeReaderPool& IdleEnvelopeReaders() {
+    return idleReaders;
+}
+
+PooledEnvelopeReader::PooledEnvelopeReader() : reader_(idleReaders.Take()) {
+    if (reader_ == nullptr) {
+        reader_ = std::make_unique<EnvelopeReader>();
+    }
+}
+
+PooledEnvelopeReader::~PooledEnvelopeReader() {
+    if (reader_->reusable()) {
+        idleReaders.Give(std::move(reader_));
+    }
+}
+
+}  // namespace emrclient
