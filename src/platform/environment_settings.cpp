@@ -1,7 +1,5 @@
 #include "platform/environment_settings.h"
 
-#include <algorithm>
-#include <cmath>
 #include <cstddef>
 #include <cstdlib>
 #include <limits>
@@ -53,31 +51,21 @@ std::optional<WideString> StandbyServerSetting() {
                                    settings::kStandbyServerBufferUnits, SystemAnsiCodePage());
 }
 
-std::chrono::milliseconds TimeoutFromSeconds(double seconds) {
-    // Compared before the product is rounded: a larger one has no long long to round to.
-    const double milliseconds = seconds * 1000;
-    if (!(milliseconds < static_cast<double>(settings::kLongestTimeout.count()))) {
-        return settings::kLongestTimeout;
-    }
-    return std::max(std::chrono::milliseconds(std::llround(milliseconds)),
-                    settings::kShortestTimeout);
-}
-
 std::optional<std::chrono::milliseconds> TimeoutSetting(const char* variable) {
     std::optional<std::string> value = NarrowSetting(variable);
     if (!value) {
         return std::nullopt;
     }
-    char* end = nullptr;
-    const double seconds = std::strtod(value->c_str(), &end);
-    if (*end != '\0' || !std::isfinite(seconds) || seconds <= 0) {
-        return std::nullopt;
-    }
-    return TimeoutFromSeconds(seconds);
+    return settings::ParseTimeoutSetting(*value);
 }
 
 std::optional<std::chrono::milliseconds> ReceiveTimeout() {
     return TimeoutSetting(settings::kReceiveTimeoutVariable);
+}
+
+std::chrono::milliseconds ConnectTimeout() {
+    return TimeoutSetting(settings::kConnectTimeoutVariable)
+        .value_or(std::chrono::milliseconds(settings::kConnectTimeout));
 }
 
 std::size_t MaxReplyBytes() {

@@ -59,8 +59,7 @@ bool Connection::Open(const SoapProtocol& protocol) {
     if (address.set(static_cast<u_short>(protocol.port()), protocol.GetHost().c_str(), 1) == -1) {
         return false;
     }
-    const ACE_Time_Value timeout(settings::kConnectTimeout.count(), 0);
-    stream_.set_handle(platform::ConnectWithin(address, timeout));
+    stream_.set_handle(platform::ConnectWithin(address, AceTimeout(platform::ConnectTimeout())));
     return stream_.get_handle() != ACE_INVALID_HANDLE;
 }
 

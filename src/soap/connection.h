@@ -29,8 +29,9 @@ class Connection {
     Connection& operator=(const Connection&) = delete;
 
     // One attempt on the host and port the protocol object names, waiting at most
-    // settings::kConnectTimeout. A host name that does not resolve, or a port no socket can
-    // have, is a failed attempt like a refused one. False when it failed.
+    // platform::ConnectTimeout() (settings::kConnectTimeout unless set). A host name that does not
+    // resolve, or a port no socket can have, is a failed attempt like a refused one. False when it
+    // failed.
     bool Open(const SoapProtocol& protocol);
     // Writes all of the buffers in one gathered write; false unless every byte went out. A
     // peer that has reset the connection raises no signal in the host.
