@@ -16,16 +16,22 @@ namespace {
 // comes near it.
 constexpr std::size_t kSettingUnits = 32768;
 
-// Latin-1 decodes every byte to the unit of the same value, so the setting's bytes come back
-// exactly as the environment holds them (Linux). Windows reads its UTF-16 environment; a unit
-// beyond Latin-1 belongs to no number or charset name, so such a value counts as unset.
-std::optional<std::string> NarrowSetting(const char* name) {
+// The variable as it stands: Latin-1 decodes every byte to the unit of the same value (Linux);
+// Windows reads its UTF-16 environment and takes no code page.
+std::optional<WideString> RawSetting(const char* name) {
 #ifdef _WIN32
     const CodePage latin1{28591};
 #else
     const CodePage latin1{"ISO-8859-1"};
 #endif
-    std::optional<WideString> value = ReadEnvironmentVariable(name, kSettingUnits, latin1);
+    return ReadEnvironmentVariable(name, kSettingUnits, latin1);
+}
+
+// Latin-1 decodes every byte to the unit of the same value, so the setting's bytes come back
+// exactly as the environment holds them (Linux). Windows reads its UTF-16 environment; a unit
+// beyond Latin-1 belongs to no number or charset name, so such a value counts as unset.
+std::optional<std::string> NarrowSetting(const char* name) {
+    std::optional<WideString> value = RawSetting(name);
     if (!value) {
         return std::nullopt;
     }
@@ -66,6 +72,10 @@ std::optional<std::chrono::milliseconds> ReceiveTimeout() {
 std::chrono::milliseconds ConnectTimeout() {
     return TimeoutSetting(settings::kConnectTimeoutVariable)
         .value_or(std::chrono::milliseconds(settings::kConnectTimeout));
+}
+
+std::optional<WideString> CallLogSetting() {
+    return RawSetting(settings::kCallLogVariable);
 }
 
 std::size_t MaxReplyBytes() {

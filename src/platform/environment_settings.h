@@ -36,6 +36,12 @@ std::optional<std::chrono::milliseconds> ReceiveTimeout();
 // set.
 std::chrono::milliseconds ConnectTimeout();
 
+// kCallLogVariable as the environment holds it: on Linux one unit for each byte (Latin-1),
+// since a path is bytes and need not be text of any code page; on Windows the UTF-16 value.
+// Nothing when it is unset or empty: the call log is off. One read of the environment, and
+// nothing more when the variable is unset.
+std::optional<WideString> CallLogSetting();
+
 // kMaxReplyBytesVariable as a byte count: decimal digits only, to the last character, not 0;
 // a number too large for a size_t gives the largest one. kMaxReplyBytes when it is unset or
 // not such a number.

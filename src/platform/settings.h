@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "platform/ansi_code_page_setting.h"
+#include "platform/call_log_setting.h"
 #include "platform/timeout_setting.h"
 
 namespace emrclient::settings {
@@ -25,6 +26,15 @@ inline constexpr std::size_t kStandbyServerBufferUnits = 1024;
 // kConnectTimeoutVariable, with kConnectTimeout and the rule that reads both
 // (kShortestTimeout, kLongestTimeout) in platform/timeout_setting.h, which the command-line
 // host shares.
+
+// Environment, opt-in: the call log, kCallLogVariable (platform/call_log_setting.h, which the
+// command-line host shares); platform/call_log_file.h writes it.
+
+// The library's version in the call log: the project's version in the build.
+#ifndef EMRCLIENT_VERSION
+#define EMRCLIENT_VERSION "unknown"
+#endif
+inline constexpr const char* kLibraryVersion = EMRCLIENT_VERSION;
 
 // The port of an endpoint URL that names none, and of a protocol object before SetServer.
 inline constexpr std::int32_t kDefaultPort = 80;

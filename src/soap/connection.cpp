@@ -50,9 +50,12 @@ ACE_Time_Value AceTimeout(std::chrono::milliseconds timeout) {
                           static_cast<suseconds_t>(count % 1000 * 1000));
 }
 
-bool Connection::Open(const SoapProtocol& protocol) {
+bool Connection::Open(const SoapProtocol& protocol, ConnectAttempt* attempt) {
     Close();
     if (protocol.port() < 0 || protocol.port() > 65535) {
+        if (attempt != nullptr) {
+            attempt->portOutOfRange = true;
+        }
         return false;
     }
     ACE_INET_Addr address;
@@ -60,16 +63,26 @@ bool Connection::Open(const SoapProtocol& protocol) {
         return false;
     }
     stream_.set_handle(platform::ConnectWithin(address, AceTimeout(platform::ConnectTimeout())));
-    return stream_.get_handle() != ACE_INVALID_HANDLE;
+    const bool connected = stream_.get_handle() != ACE_INVALID_HANDLE;
+    if (attempt != nullptr) {
+        attempt->resolved = true;
+        attempt->connected = connected;
+        attempt->error = connected ? 0 : errno;
+    }
+    return connected;
 }
 
 bool Connection::SendAll(const RequestBuffers& buffers) {
     return platform::SendAll(stream_.get_handle(), buffers, kRequestBufferCount);
 }
 
-std::string Connection::ReceiveReply() {
+std::string Connection::ReceiveReply(ReplyTrace* trace) {
     std::optional<ACE_Time_Value> timeout = ReceiveWait();
     StreamSource source(stream_.get_handle(), timeout ? &*timeout : nullptr);
+    if (trace != nullptr) {
+        TracedByteSource traced(source, *trace);
+        return emrclient::ReceiveReply(traced, platform::MaxReplyBytes(), trace->shape);
+    }
     return emrclient::ReceiveReply(source, platform::MaxReplyBytes());
 }
 
