@@ -9,6 +9,8 @@
 
 #include "platform/ansi_code_page_setting.h"
 #include "platform/call_log_setting.h"
+#include "platform/record_service_paths.h"
+#include "platform/standby_list_rule.h"
 #include "platform/timeout_setting.h"
 
 namespace emrclient::settings {
@@ -17,10 +19,9 @@ namespace emrclient::settings {
 // kAnsiCodePageVariable with its default kDefaultAnsiCodePage. Both, and how a value names a
 // converter, are in platform/ansi_code_page_setting.h, which the command-line host shares.
 
-// Environment: standby servers, ";"-separated host names tried when the endpoint is down.
-inline constexpr const char* kStandbyServerVariable = "SOAPCLIENT_STANDBY_SERVER";
-// The value is read into 1024 UTF-16 units, terminator included.
-inline constexpr std::size_t kStandbyServerBufferUnits = 1024;
+// Environment: standby servers, kStandbyServerVariable read into kStandbyServerBufferUnits,
+// and the rule that splits the value, in platform/standby_list_rule.h (shared with the
+// command-line host). The record services' paths are in platform/record_service_paths.h.
 
 // Environment, opt-in: the receive and connect time-outs, kReceiveTimeoutVariable and
 // kConnectTimeoutVariable, with kConnectTimeout and the rule that reads both
