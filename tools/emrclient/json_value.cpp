@@ -260,6 +260,25 @@ bool JsonValue::Has(std::string_view key) const {
     return false;
 }
 
+std::string JsonQuoted(std::string_view utf8) {
+    static const char kHex[] = "0123456789abcdef";
+    std::string quoted = "\"";
+    for (char c : utf8) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '"' || c == '\\') {
+            quoted += '\\';
+            quoted += c;
+        } else if (byte < 0x20 || byte == 0x7F) {
+            quoted += "\\u00";
+            quoted += kHex[byte >> 4];
+            quoted += kHex[byte & 0xF];
+        } else {
+            quoted += c;
+        }
+    }
+    return quoted + '"';
+}
+
 std::optional<JsonValue> ParseJson(std::string_view text) {
     return Parser(text).Document();
 }

@@ -30,6 +30,9 @@ struct JsonValue {
     bool Has(std::string_view key) const;
 };
 
+// UTF-8 text as a JSON string, quotes included: '"', '\\' and control characters escaped.
+std::string JsonQuoted(std::string_view utf8);
+
 // The one JSON value the text holds, white space around it allowed; nothing when the text is
 // no JSON, holds more than one value, or nests deeper than 64 levels.
 std::optional<JsonValue> ParseJson(std::string_view text);
