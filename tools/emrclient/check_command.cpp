@@ -175,7 +175,7 @@ std::string SettingsText(const CheckSettings& settings) {
     SettingLine(out, settings::kReceiveTimeoutVariable,
                 settings.receiveTimeout
                     ? FormatSeconds(settings.receiveTimeout->count()) + " per read"
-                    : "no limit",
+                    : "no limit (check waits 30 s)",
                 SettingSource(settings.receiveTimeoutValue, shown));
     SettingLine(out, settings::kCallLogVariable,
                 !settings.log                                        ? "off"
