@@ -61,12 +61,20 @@ void LengthOrNull(JsonWriter& json, const char* text) {
 }
 
 // A record type or template number as the caller gave it, decoded from the system's code page.
+// ASCII is the same in every code page the library takes, so a number needs no converter.
 void ArgumentOrNull(JsonWriter& json, const char* text) {
     if (text == nullptr) {
         json.Null();
-    } else {
-        json.String(AnsiToWide(text));
+        return;
     }
+    const std::string_view bytes(text);
+    for (char c : bytes) {
+        if (static_cast<unsigned char>(c) >= 0x80) {
+            json.String(AnsiToWide(text));
+            return;
+        }
+    }
+    json.Bytes(bytes);
 }
 
 void WriteReason(JsonWriter& json, const ConnectAttempt& attempt) {

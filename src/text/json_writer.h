@@ -7,6 +7,7 @@
 //   json.EndObject();   // {"host":"病区7","ms":1.250}
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -15,6 +16,10 @@ namespace emrclient {
 
 class JsonWriter {
   public:
+    // Room for a line of this many bytes is made at once: a log line grows by a few bytes at a
+    // time, and growing the string step by step costs more than the writing.
+    explicit JsonWriter(std::size_t expectedBytes = 1024) { text_.reserve(expectedBytes); }
+
     void BeginObject();
     void EndObject();
     void BeginArray();
