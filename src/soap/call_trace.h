@@ -3,10 +3,11 @@
 // names and sizes of things, never their contents: no envelope, no parameter value, no reply
 // text. exports/call_log.h makes the line; the exchange fills the trace.
 //
-// The export that writes a log line makes a CallTrace and makes it the thread's active trace
+// The export that writes a log line makes a CallTrace and makes it its thread's active trace
 // for the length of the call (ActiveCallTraceScope); the exchange finds it there. With the log
 // off there is no active trace and the exchange records nothing. The trace lives on the
-// export's stack: only a pointer to it is thread-local, and only while the export runs.
+// export's stack; a process-wide list holds a pointer to it, with its thread, only while the
+// export runs.
 #pragma once
 
 #include <chrono>
@@ -72,7 +73,8 @@ struct CallTrace {
 // The trace of the export running on this thread, or null when none is recording.
 CallTrace* ActiveCallTrace() noexcept;
 
-// Makes trace the thread's active trace until the scope ends, then restores what was active.
+// Makes trace the calling thread's active trace until the scope ends, then restores what was
+// active. Safe on several threads at once.
 class ActiveCallTraceScope {
   public:
     explicit ActiveCallTraceScope(CallTrace& trace) noexcept;
@@ -81,7 +83,8 @@ class ActiveCallTraceScope {
     ActiveCallTraceScope& operator=(const ActiveCallTraceScope&) = delete;
 
   private:
-    CallTrace* previous_;
+    // Null when it could not be registered.
+    CallTrace* trace_;
 };
 
 // A byte source that counts what passes through it and notes when the first byte came.
