@@ -372,7 +372,13 @@ TEST_F(CallLogTest, NoContentsReachTheLog) {
     }
 }
 
-TEST_F(CallLogTest, EightThreadsWriteWholeLinesOnly) {
+// In the thread suite, so it runs under ThreadSanitizer as well.
+TEST(ExportThreads, EightThreadsLogWholeLinesOnly) {
+    HostLibrary library;
+    unsetenv("SOAPCLIENT_STANDBY_SERVER");
+    TemporaryDirectory directory;
+    const std::string logPath = directory.path() + "/calls.log";
+    ScopedEnvironment logSetting("SOAPCLIENT_LOG", logPath);
     ScriptedServer server(Answer(Reply("<doc/>")));
     const std::string endpoint = ServerText(server);
     constexpr int kThreads = 8;
@@ -393,7 +399,7 @@ TEST_F(CallLogTest, EightThreadsWriteWholeLinesOnly) {
     for (std::thread& thread : threads) {
         thread.join();
     }
-    const std::vector<std::string> lines = Lines(LogText());
+    const std::vector<std::string> lines = Lines(ReadFile(logPath));
     EXPECT_EQ(lines.size(), static_cast<std::size_t>(kThreads * kRounds));
     std::size_t fetches = 0;
     for (const std::string& line : lines) {
