@@ -133,12 +133,12 @@ TEST(CheckCommand, JsonGivesTheSameForTools) {
     const CliResult result = RunCli({"check", "--server", Endpoint(server), "--json"}, "",
                                     {{"SOAPCLIENT_RECEIVE_TIMEOUT", "0"},
                                      {"SOAPCLIENT_LOG", "/tmp/calls 病历.log"},
-                                     {"SOAPCLIENT_ANSI_CODEPAGE", "65001"}});
+                                     {"SOAPCLIENT_ANSI_CODEPAGE", "936"}});
     EXPECT_EQ(result.status, 0) << result.err;
     std::optional<cli::JsonValue> report = cli::ParseJson(result.out);
     ASSERT_TRUE(report) << result.out;
     const cli::JsonValue& settings = report->Get("settings");
-    EXPECT_EQ(settings.Get("code_page").text, "code page 65001");
+    EXPECT_EQ(settings.Get("code_page").text, "code page 936");
     EXPECT_EQ(settings.Get("connect_timeout_ms").number, 30000);
     EXPECT_TRUE(settings.Get("receive_timeout_ms").IsNull());
     EXPECT_EQ(settings.Get("log").text, "/tmp/calls 病历.log");

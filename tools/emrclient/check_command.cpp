@@ -131,7 +131,8 @@ const ServerProbe* Serving(const std::vector<ServerProbe>& probes) {
 
 // ---- for a person
 
-// The library's bytes (host names, the standby value) as UTF-8, for the report.
+// The library's bytes (host names, the standby value) as UTF-8, for the report. The log's
+// path is a file name, bytes as the file system takes them, and is shown as it stands.
 class Shown {
   public:
     explicit Shown(const CheckSettings& settings) : settings_(settings) {}
@@ -180,7 +181,7 @@ std::string SettingsText(const CheckSettings& settings) {
     SettingLine(out, settings::kCallLogVariable,
                 !settings.log                                        ? "off"
                 : *settings.log == settings::kCallLogToStandardError ? "standard error"
-                                                                     : shown(*settings.log),
+                                                                     : Printable(*settings.log),
                 settings.log ? "set" : "unset");
     return out;
 }
@@ -264,7 +265,8 @@ std::string SettingsJson(const CheckSettings& settings, const Shown& shown) {
            (settings.receiveTimeout ? std::to_string(settings.receiveTimeout->count())
                                     : std::string("null")) +
            ",\"log\":" +
-           OptionalText(settings.log ? std::optional(shown(*settings.log)) : std::nullopt) + "}";
+           OptionalText(settings.log ? std::optional(Printable(*settings.log)) : std::nullopt) +
+           "}";
 }
 
 std::string ServerJson(const ServerProbe& probe, const Shown& shown) {
