@@ -12,6 +12,8 @@
 //   on the bare library: a request document of the same elements written by a fresh
 //   DOMLSSerializer, and a fresh DOMLSParser parsing the reply's envelope. It shows how much of
 //   the goal's margin the XML library alone takes; no goal of its own.
+// - CallLogged: Call as an export makes it with the call log on (the call traced, the line
+//   made and appended to a file), against Call: the log's cost on one call; no goal.
 // - LargeCall: Call whose reply carries a 16 MiB return value, against the sum of
 //   LargeRawCall (the same network work) and LargeBareParse (Xerces-C parsing the same
 //   envelope bytes with a DOMLSParser), which no implementation on this parser avoids.
@@ -40,6 +42,7 @@
 #include <string>
 
 #include "bare_xml_call.h"
+#include "exports/call_log.h"
 #include "ratio_report.h"
 #include "soap/receive_loop.h"
 #include "soap/web_service_client.h"
@@ -271,6 +274,34 @@ void RunCalls(benchmark::State& state, CallSetup& setup) {
 void BM_Call(benchmark::State& state) {
     RunCalls(state, Call());
 }
+
+// Call as an export makes it with the call log on: the call traced, its line made and
+// appended to a file in one write. The export's one read of the variable is not in it.
+void BM_CallLogged(benchmark::State& state) {
+    CallSetup& setup = Call();
+    std::string url = setup.server->Url(kPath);
+    emrclient::WebServiceClient client(std::u16string(url.begin(), url.end()), u"urn:wsORDO");
+    char pattern[] = "/tmp/emrclient-bench-log-XXXXXX";
+    const int fd = ::mkstemp(pattern);
+    if (fd < 0) {
+        state.SkipWithError("mkstemp");
+        return;
+    }
+    ::close(fd);
+    const std::u16string path(pattern, pattern + std::strlen(pattern));
+    const char result[] = "<root/>";
+    for (auto _ : state) {
+        emrclient::CallLogEntry entry(
+            emrclient::ExportCall::Fetch("InitParser", "6", nullptr, nullptr, "ZY2024000123"),
+            path);
+        {
+            emrclient::ActiveCallTraceScope scope(entry.trace());
+            benchmark::DoNotOptimize(client.Call(u"GetXml", setup.params));
+        }
+        entry.Write(1, result);
+    }
+    ::unlink(pattern);
+}
 void BM_LargeCall(benchmark::State& state) {
     RunCalls(state, LargeCall());
 }
@@ -393,6 +424,11 @@ void Summary(const emrclient::bench::BestTimeReporter& reporter) {
     }
     PrintRatio("Call / raw-socket call, small reply",
                reporter.Best("Call") / reporter.Best("RawCall"), 1.3);
+    // The call log's cost on one call, for the README's claim that it is small; no goal.
+    PrintRatio(
+        "Call with the call log on / Call, small reply",
+        reporter.Best("CallLogged") / reporter.Best("Call"), 0,
+        std::to_string((reporter.Best("CallLogged") - reporter.Best("Call")) * 1e6) + " us more");
     PrintRatio(
         "raw-socket call with the bare Xerces-C work of a call / raw-socket call, small "
         "reply",
@@ -420,6 +456,7 @@ BENCHMARK(BM_ReceiveLoop)->Name("ReceiveLoop")->Apply(ReceiveArguments);
 BENCHMARK(BM_RawSocket)->Name("RawSocket")->Apply(ReceiveArguments);
 BENCHMARK(BM_ReceiveLoopInMemory)->Name("ReceiveLoopInMemory")->Apply(ReceiveArguments);
 BENCHMARK(BM_Call)->Name("Call")->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CallLogged)->Name("CallLogged")->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RawCall)->Name("RawCall")->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RawCallWithBareXml)->Name("RawCallWithBareXml")->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LargeCall)->Name("LargeCall")->Unit(benchmark::kMillisecond);

@@ -103,17 +103,21 @@ function sendText(res, status, text, headers = {}) {
   res.end(`${text}\n`);
 }
 
-// Dispatches "/wsORDO/wsORDO.dll?Handler=NAME" to the service NAME; everything else is 404.
+// Dispatches "/wsORDO/wsORDO.dll?Handler=NAME" to the service NAME, and GET of the path with
+// "?wsdl" or of a service's URL with "&wsdl" to the WSDL; everything else is 404.
 function createFront(soapServers, wsdlText) {
   return async (req, res) => {
     try {
       const url = new URL(req.url, 'http://127.0.0.1');
       if (url.pathname !== SERVICE_PATH) return sendText(res, 404, 'not found');
-      if (req.method === 'GET' && url.search === '?wsdl') {
+      const service = soapServers.get(url.searchParams.get('Handler'));
+      // The description is served at the path and at each service's URL with a wsdl
+      // parameter ("?Handler=NAME&wsdl"), where a client asks a service for its own.
+      const asksForWsdl = url.search === '?wsdl' || (service && url.searchParams.has('wsdl'));
+      if (req.method === 'GET' && asksForWsdl) {
         res.writeHead(200, { 'Content-Type': 'text/xml; charset=utf-8' });
         return res.end(wsdlText);
       }
-      const service = soapServers.get(url.searchParams.get('Handler'));
       if (!service) return sendText(res, 404, 'not found');
       if (req.method !== 'POST') return sendText(res, 405, 'method not allowed', { Allow: 'POST' });
       const body = await readBody(req);

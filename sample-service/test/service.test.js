@@ -307,6 +307,21 @@ test('sample record service', async (t) => {
       assert.ok(reply.body.includes(`location="http://127.0.0.1:${port}/wsORDO/wsORDO.dll?Handler=${name}"`));
     }
   });
+
+  // emrclient check asks each service's own URL for its description.
+  for (const name of [BASE, TEMPERATURE, REPORTS]) {
+    await t.test(`GET ?Handler=${name}&wsdl gives the WSDL`, async () => {
+      const request = `GET /wsORDO/wsORDO.dll?Handler=${name}&wsdl HTTP/1.1\r\nHost: 127.0.0.1:${port}\r\n\r\n`;
+      const reply = parseReply(await exchange(port, Buffer.from(request)));
+      assert.equal(reply.status, 200);
+      assert.ok(reply.body.includes(`location="http://127.0.0.1:${port}/wsORDO/wsORDO.dll?Handler=${name}"`));
+    });
+  }
+
+  await t.test('GET of an unknown service with &wsdl is 404', async () => {
+    const request = `GET /wsORDO/wsORDO.dll?Handler=NoSuchService&wsdl HTTP/1.1\r\nHost: 127.0.0.1:${port}\r\n\r\n`;
+    assert.equal(parseReply(await exchange(port, Buffer.from(request))).status, 404);
+  });
 });
 
 test('--namespace sets the service namespace', async (t) => {

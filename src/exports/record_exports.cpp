@@ -1,6 +1,7 @@
 // The three fetch exports: decode the arguments, fetch, write the record into the caller's
 // buffer in the system ANSI code page.
 #include "emrclient/emrclient.h"
+#include "exports/call_log.h"
 #include "exports/composite_record.h"
 #include "exports/export_frame.h"
 #include "exports/record_fetches.h"
@@ -62,13 +63,15 @@ std::int32_t FetchByType(char* buffer, const WideString& server, const WideStrin
 
 using emrclient::AnsiToWide;
 using emrclient::DeliverRecord;
+using emrclient::ExportCall;
 using emrclient::FailureReport;
-using emrclient::RunExport;
+using emrclient::RunLoggedExport;
 
 extern "C" EMRCLIENT_API int32_t EMRCLIENT_CALL InitParser(const char* server,
                                                            const char* residenceNo,
                                                            const char* recordType, char* buffer) {
-    return RunExport(buffer, FailureReport::Silent, [&] {
+    const auto call = ExportCall::Fetch("InitParser", recordType, nullptr, nullptr, residenceNo);
+    return RunLoggedExport(call, buffer, FailureReport::Silent, [&] {
         return DeliverRecord(buffer,
                              emrclient::FetchRecordXml(AnsiToWide(server), AnsiToWide(residenceNo),
                                                        AnsiToWide(recordType)));
@@ -79,7 +82,8 @@ extern "C" EMRCLIENT_API int32_t EMRCLIENT_CALL InitParser2(const char* server,
                                                             const char* patientId,
                                                             const char* residenceNo,
                                                             const char* recordType, char* buffer) {
-    return RunExport(buffer, FailureReport::MessageInBuffer, [&] {
+    const auto call = ExportCall::Fetch("InitParser2", recordType, nullptr, patientId, residenceNo);
+    return RunLoggedExport(call, buffer, FailureReport::MessageInBuffer, [&] {
         return emrclient::FetchByType(buffer, AnsiToWide(server), AnsiToWide(patientId),
                                       AnsiToWide(residenceNo), AnsiToWide(recordType));
     });
@@ -93,7 +97,8 @@ InitParser3(const char* server, const char* unused, const char* residenceNo, con
 extern "C" int32_t EMRCLIENT_CALL InitParser3(const char* server, const char* unused,
                                               const char* residenceNo, const char* templateNo,
                                               char* buffer) {
-    return RunExport(buffer, FailureReport::MessageInBuffer, [&] {
+    const auto call = ExportCall::Fetch("InitParser3", nullptr, templateNo, nullptr, residenceNo);
+    return RunLoggedExport(call, buffer, FailureReport::MessageInBuffer, [&] {
         // The second argument is read up to its zero byte and decoded like the others, as
         // hosts have always seen it handled, though nothing of it reaches the request: a
         // host that passes something unreadable there meets the same outcome as ever.

@@ -8,16 +8,34 @@
 #include <array>
 #include <cstddef>
 
+#include "platform/record_service_paths.h"
 #include "platform/wide_string.h"
 #include "soap/param_map.h"
 #include "soap/web_service_client.h"
 
 namespace emrclient {
 
-// The three handlers of the record system.
-inline constexpr char16_t kBaseRecordPath[] = u"/wsORDO/wsORDO.dll?Handler=BaseEMRService";
-inline constexpr char16_t kTemperaturePath[] = u"/wsORDO/wsORDO.dll?Handler=wstemperatureService";
-inline constexpr char16_t kLisPacsPath[] = u"/wsORDO/wsORDO.dll?Handler=LisPacsService";
+// An ASCII text in UTF-16, made while compiling.
+template <std::size_t N>
+struct WidePath {
+    char16_t units[N];
+};
+template <std::size_t N>
+constexpr WidePath<N> Widen(const char (&text)[N]) {
+    WidePath<N> wide{};
+    for (std::size_t i = 0; i < N; ++i) {
+        wide.units[i] = static_cast<char16_t>(text[i]);
+    }
+    return wide;
+}
+
+// The three handlers of the record system (platform/record_service_paths.h).
+inline constexpr WidePath kBaseRecordPathUnits = Widen(settings::kBaseRecordServicePath);
+inline constexpr WidePath kTemperaturePathUnits = Widen(settings::kTemperatureServicePath);
+inline constexpr WidePath kLisPacsPathUnits = Widen(settings::kLisPacsServicePath);
+inline constexpr const char16_t* kBaseRecordPath = kBaseRecordPathUnits.units;
+inline constexpr const char16_t* kTemperaturePath = kTemperaturePathUnits.units;
+inline constexpr const char16_t* kLisPacsPath = kLisPacsPathUnits.units;
 
 // One method of a service, with its N parameter names.
 template <std::size_t N>

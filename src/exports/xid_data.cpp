@@ -3,6 +3,7 @@
 #include <string>
 
 #include "emrclient/emrclient.h"
+#include "exports/call_log.h"
 #include "exports/export_frame.h"
 #include "exports/normalize_xid_text.h"
 #include "text/copy_without.h"
@@ -75,6 +76,7 @@ std::int32_t ExtractXidValue(const char* xml, const char* xid, char* buffer) {
 
 extern "C" EMRCLIENT_API int32_t EMRCLIENT_CALL GetXidData(const char* xml, const char* xid,
                                                            char* buffer) {
-    return emrclient::RunExport(buffer, emrclient::FailureReport::Silent,
-                                [&] { return emrclient::ExtractXidValue(xml, xid, buffer); });
+    return emrclient::RunLoggedExport(emrclient::ExportCall::Xid("GetXidData", xml), buffer,
+                                      emrclient::FailureReport::Silent,
+                                      [&] { return emrclient::ExtractXidValue(xml, xid, buffer); });
 }

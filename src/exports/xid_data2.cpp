@@ -6,6 +6,7 @@
 #include <string>
 
 #include "emrclient/emrclient.h"
+#include "exports/call_log.h"
 #include "exports/export_frame.h"
 #include "exports/normalize_xid_text.h"
 #include "text/conversions.h"
@@ -80,6 +81,7 @@ std::int32_t ExtractXidValue2(const char* xml, const char* xid, char* buffer) {
 
 extern "C" EMRCLIENT_API int32_t EMRCLIENT_CALL GetXidData2(const char* xml, const char* xid,
                                                             char* buffer) {
-    return emrclient::RunExport(buffer, emrclient::FailureReport::Silent,
-                                [&] { return emrclient::ExtractXidValue2(xml, xid, buffer); });
+    return emrclient::RunLoggedExport(
+        emrclient::ExportCall::Xid("GetXidData2", xml), buffer, emrclient::FailureReport::Silent,
+        [&] { return emrclient::ExtractXidValue2(xml, xid, buffer); });
 }

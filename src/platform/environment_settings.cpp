@@ -1,7 +1,5 @@
 #include "platform/environment_settings.h"
 
-#include <algorithm>
-#include <cmath>
 #include <cstddef>
 #include <cstdlib>
 #include <limits>
@@ -18,16 +16,22 @@ namespace {
 // comes near it.
 constexpr std::size_t kSettingUnits = 32768;
 
-// Latin-1 decodes every byte to the unit of the same value, so the setting's bytes come back
-// exactly as the environment holds them (Linux). Windows reads its UTF-16 environment; a unit
-// beyond Latin-1 belongs to no number or charset name, so such a value counts as unset.
-std::optional<std::string> NarrowSetting(const char* name) {
+// The variable as it stands: Latin-1 decodes every byte to the unit of the same value (Linux);
+// Windows reads its UTF-16 environment and takes no code page.
+std::optional<WideString> RawSetting(const char* name) {
 #ifdef _WIN32
     const CodePage latin1{28591};
 #else
     const CodePage latin1{"ISO-8859-1"};
 #endif
-    std::optional<WideString> value = ReadEnvironmentVariable(name, kSettingUnits, latin1);
+    return ReadEnvironmentVariable(name, kSettingUnits, latin1);
+}
+
+// Latin-1 decodes every byte to the unit of the same value, so the setting's bytes come back
+// exactly as the environment holds them (Linux). Windows reads its UTF-16 environment; a unit
+// beyond Latin-1 belongs to no number or charset name, so such a value counts as unset.
+std::optional<std::string> NarrowSetting(const char* name) {
+    std::optional<WideString> value = RawSetting(name);
     if (!value) {
         return std::nullopt;
     }
@@ -53,31 +57,25 @@ std::optional<WideString> StandbyServerSetting() {
                                    settings::kStandbyServerBufferUnits, SystemAnsiCodePage());
 }
 
-std::chrono::milliseconds TimeoutFromSeconds(double seconds) {
-    // Compared before the product is rounded: a larger one has no long long to round to.
-    const double milliseconds = seconds * 1000;
-    if (!(milliseconds < static_cast<double>(settings::kLongestTimeout.count()))) {
-        return settings::kLongestTimeout;
-    }
-    return std::max(std::chrono::milliseconds(std::llround(milliseconds)),
-                    settings::kShortestTimeout);
-}
-
 std::optional<std::chrono::milliseconds> TimeoutSetting(const char* variable) {
     std::optional<std::string> value = NarrowSetting(variable);
     if (!value) {
         return std::nullopt;
     }
-    char* end = nullptr;
-    const double seconds = std::strtod(value->c_str(), &end);
-    if (*end != '\0' || !std::isfinite(seconds) || seconds <= 0) {
-        return std::nullopt;
-    }
-    return TimeoutFromSeconds(seconds);
+    return settings::ParseTimeoutSetting(*value);
 }
 
 std::optional<std::chrono::milliseconds> ReceiveTimeout() {
     return TimeoutSetting(settings::kReceiveTimeoutVariable);
+}
+
+std::chrono::milliseconds ConnectTimeout() {
+    return TimeoutSetting(settings::kConnectTimeoutVariable)
+        .value_or(std::chrono::milliseconds(settings::kConnectTimeout));
+}
+
+std::optional<WideString> CallLogSetting() {
+    return RawSetting(settings::kCallLogVariable);
 }
 
 std::size_t MaxReplyBytes() {

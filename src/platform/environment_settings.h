@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/timeout_setting.h"
 #include "platform/wide_string.h"
 
 namespace emrclient::platform {
@@ -20,17 +21,26 @@ std::string AnsiCodePageSetting();
 // unset, empty, or does not fit kStandbyServerBufferUnits with its terminator.
 std::optional<WideString> StandbyServerSetting();
 
-// A time-out of seconds as the platform waits it: the nearest whole millisecond, within
-// settings::kShortestTimeout and settings::kLongestTimeout. For a positive number.
-std::chrono::milliseconds TimeoutFromSeconds(double seconds);
+// A time-out of seconds as the platform waits it (platform/timeout_setting.h).
+using settings::TimeoutFromSeconds;
 
-// A time-out setting: a positive finite number of seconds as strtod reads it, to its last
-// character, through TimeoutFromSeconds; nothing when the variable is unset, 0, or no such
-// number.
+// A time-out setting: the variable's value through settings::ParseTimeoutSetting (a positive
+// finite number of seconds, to its last character); nothing when the variable is unset, 0, or
+// no such number. Both time-outs are read by it.
 std::optional<std::chrono::milliseconds> TimeoutSetting(const char* variable);
 
 // kReceiveTimeoutVariable through TimeoutSetting.
 std::optional<std::chrono::milliseconds> ReceiveTimeout();
+
+// kConnectTimeoutVariable through TimeoutSetting, or settings::kConnectTimeout when it is not
+// set.
+std::chrono::milliseconds ConnectTimeout();
+
+// kCallLogVariable as the environment holds it: on Linux one unit for each byte (Latin-1),
+// since a path is bytes and need not be text of any code page; on Windows the UTF-16 value.
+// Nothing when it is unset or empty: the call log is off. One read of the environment, and
+// nothing more when the variable is unset.
+std::optional<WideString> CallLogSetting();
 
 // kMaxReplyBytesVariable as a byte count: decimal digits only, to the last character, not 0;
 // a number too large for a size_t gives the largest one. kMaxReplyBytes when it is unset or

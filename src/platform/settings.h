@@ -8,6 +8,10 @@
 #include <cstdint>
 
 #include "platform/ansi_code_page_setting.h"
+#include "platform/call_log_setting.h"
+#include "platform/record_service_paths.h"
+#include "platform/standby_list_rule.h"
+#include "platform/timeout_setting.h"
 
 namespace emrclient::settings {
 
@@ -15,26 +19,26 @@ namespace emrclient::settings {
 // kAnsiCodePageVariable with its default kDefaultAnsiCodePage. Both, and how a value names a
 // converter, are in platform/ansi_code_page_setting.h, which the command-line host shares.
 
-// Environment: standby servers, ";"-separated host names tried when the endpoint is down.
-inline constexpr const char* kStandbyServerVariable = "SOAPCLIENT_STANDBY_SERVER";
-// The value is read into 1024 UTF-16 units, terminator included.
-inline constexpr std::size_t kStandbyServerBufferUnits = 1024;
+// Environment: standby servers, kStandbyServerVariable read into kStandbyServerBufferUnits,
+// and the rule that splits the value, in platform/standby_list_rule.h (shared with the
+// command-line host). The record services' paths are in platform/record_service_paths.h.
 
-// Environment, opt-in: seconds a single read of a reply may wait. Unset or 0: no limit.
-inline constexpr const char* kReceiveTimeoutVariable = "SOAPCLIENT_RECEIVE_TIMEOUT";
-// A time-out setting becomes whole milliseconds, the unit poll(2) waits in: the nearest one,
-// but never less than kShortestTimeout, since a wait of zero would fail every read at once.
-// poll takes at most INT_MAX milliseconds (24.8 days) and ACE hands it the count cut to an
-// int, so a longer setting used to wrap around to no wait or to waiting for ever; it gets
-// kLongestTimeout instead, the longest wait there is (the administrator asked for a very
-// long one). Windows' select takes this much as well, so the rule is the same there.
-inline constexpr std::chrono::milliseconds kShortestTimeout{1};
-inline constexpr std::chrono::milliseconds kLongestTimeout{INT32_MAX};
+// Environment, opt-in: the receive and connect time-outs, kReceiveTimeoutVariable and
+// kConnectTimeoutVariable, with kConnectTimeout and the rule that reads both
+// (kShortestTimeout, kLongestTimeout) in platform/timeout_setting.h, which the command-line
+// host shares.
+
+// Environment, opt-in: the call log, kCallLogVariable (platform/call_log_setting.h, which the
+// command-line host shares); platform/call_log_file.h writes it.
+
+// The library's version in the call log: the project's version in the build.
+#ifndef EMRCLIENT_VERSION
+#define EMRCLIENT_VERSION "unknown"
+#endif
+inline constexpr const char* kLibraryVersion = EMRCLIENT_VERSION;
 
 // The port of an endpoint URL that names none, and of a protocol object before SetServer.
 inline constexpr std::int32_t kDefaultPort = 80;
-// Each connection attempt, to the endpoint and to every standby server.
-inline constexpr std::chrono::seconds kConnectTimeout{30};
 // One read of a reply takes at most this many bytes.
 inline constexpr std::size_t kReceiveChunkBytes = 1024;
 // Once a reply's Content-Length is known, room for the whole reply is reserved at once, but

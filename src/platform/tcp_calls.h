@@ -13,8 +13,13 @@ namespace emrclient::platform {
 
 // A TCP socket connected to address within timeout, in blocking mode; ACE_INVALID_HANDLE
 // when the attempt failed: refused, unreachable, not done within timeout, or its wait
-// interrupted by a signal (as ACE's timed connect counts it).
+// interrupted by a signal (as ACE's timed connect counts it). A failed attempt leaves the reason
+// in errno (ETIMEDOUT, or ETIME as ACE reports it, when the wait ran out).
 ACE_HANDLE ConnectWithin(const ACE_INET_Addr& address, const ACE_Time_Value& timeout);
+
+// The reason of a failed connect in a word or two ("refused", "timed out", "unreachable"), for
+// the call log; null for an error code without one of its own.
+const char* ConnectErrorName(int error);
 
 // Writes every byte of the count buffers in order; false when the connection fails first. A
 // peer that has closed or reset the connection raises no signal in the host.

@@ -50,27 +50,39 @@ ACE_Time_Value AceTimeout(std::chrono::milliseconds timeout) {
                           static_cast<suseconds_t>(count % 1000 * 1000));
 }
 
-bool Connection::Open(const SoapProtocol& protocol) {
+bool Connection::Open(const SoapProtocol& protocol, ConnectAttempt* attempt) {
     Close();
     if (protocol.port() < 0 || protocol.port() > 65535) {
+        if (attempt != nullptr) {
+            attempt->portOutOfRange = true;
+        }
         return false;
     }
     ACE_INET_Addr address;
     if (address.set(static_cast<u_short>(protocol.port()), protocol.GetHost().c_str(), 1) == -1) {
         return false;
     }
-    const ACE_Time_Value timeout(settings::kConnectTimeout.count(), 0);
-    stream_.set_handle(platform::ConnectWithin(address, timeout));
-    return stream_.get_handle() != ACE_INVALID_HANDLE;
+    stream_.set_handle(platform::ConnectWithin(address, AceTimeout(platform::ConnectTimeout())));
+    const bool connected = stream_.get_handle() != ACE_INVALID_HANDLE;
+    if (attempt != nullptr) {
+        attempt->resolved = true;
+        attempt->connected = connected;
+        attempt->error = connected ? 0 : errno;
+    }
+    return connected;
 }
 
 bool Connection::SendAll(const RequestBuffers& buffers) {
     return platform::SendAll(stream_.get_handle(), buffers, kRequestBufferCount);
 }
 
-std::string Connection::ReceiveReply() {
+std::string Connection::ReceiveReply(ReplyTrace* trace) {
     std::optional<ACE_Time_Value> timeout = ReceiveWait();
     StreamSource source(stream_.get_handle(), timeout ? &*timeout : nullptr);
+    if (trace != nullptr) {
+        TracedByteSource traced(source, *trace);
+        return emrclient::ReceiveReply(traced, platform::MaxReplyBytes(), trace->shape);
+    }
     return emrclient::ReceiveReply(source, platform::MaxReplyBytes());
 }
 

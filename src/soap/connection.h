@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 
+#include "soap/call_trace.h"
 #include "soap/receive_loop.h"
 #include "soap/soap_protocol.h"
 
@@ -29,16 +30,19 @@ class Connection {
     Connection& operator=(const Connection&) = delete;
 
     // One attempt on the host and port the protocol object names, waiting at most
-    // settings::kConnectTimeout. A host name that does not resolve, or a port no socket can
-    // have, is a failed attempt like a refused one. False when it failed.
-    bool Open(const SoapProtocol& protocol);
+    // platform::ConnectTimeout() (settings::kConnectTimeout unless set). A host name that does
+    // not resolve, or a port no socket can have, is a failed attempt like a refused one. False
+    // when it failed. When attempt is given, whether the host resolved, whether it connected
+    // and the system's error code of a failed connect are noted in it.
+    bool Open(const SoapProtocol& protocol, ConnectAttempt* attempt = nullptr);
     // Writes all of the buffers in one gathered write; false unless every byte went out. A
     // peer that has reset the connection raises no signal in the host.
     bool SendAll(const RequestBuffers& buffers);
     // Reads the reply (ReceiveReply), each read waiting at most settings'
     // kReceiveTimeoutVariable when that is set, the reply bounded by
-    // platform::MaxReplyBytes().
-    std::string ReceiveReply();
+    // platform::MaxReplyBytes(). When trace is given, the bytes received, the first one's
+    // moment and the reply's shape are noted in it, also for a reply that fails.
+    std::string ReceiveReply(ReplyTrace* trace = nullptr);
     void Close();
 
   private:

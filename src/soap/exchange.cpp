@@ -4,6 +4,7 @@
 
 #include "soap/comm_exception.h"
 #include "soap/connection.h"
+#include "soap/exchange_trace.h"
 #include "soap/messages.h"
 #include "soap/standby_servers.h"
 
@@ -23,13 +24,13 @@ void BuildRequestInto(SoapProtocol& protocol, const WideString& method, const Pa
 // Each standby server in turn, on the endpoint's port and path, with a request rebuilt so its
 // Host line names the server being tried.
 bool OpenStandby(SoapProtocol& protocol, const WideString& method, const ParamMap& params,
-                 RequestBuffers& buffers, Connection& connection) {
+                 RequestBuffers& buffers, Connection& connection, ExchangeTrace& trace) {
     StandbyServerList servers;
     GetStandbyServers(servers);
     for (const WideString& server : servers) {
         protocol.SetServer(server, protocol.GetPath(), protocol.port());
         BuildRequestInto(protocol, method, params, buffers);
-        if (connection.Open(protocol)) {
+        if (trace.Open(connection, protocol, true)) {
             return true;
         }
     }
@@ -40,16 +41,19 @@ bool OpenStandby(SoapProtocol& protocol, const WideString& method, const ParamMa
 
 void Exchange(SoapProtocol& protocol, const WideString& method, const ParamMap& params,
               ResultList& results) {
+    ExchangeTrace trace(protocol, method);
     RequestBuffers buffers;
     BuildRequestInto(protocol, method, params, buffers);
     Connection connection;
-    if (!connection.Open(protocol) && !OpenStandby(protocol, method, params, buffers, connection)) {
+    if (!trace.Open(connection, protocol, false) &&
+        !OpenStandby(protocol, method, params, buffers, connection, trace)) {
         throw CCommException(messages::kConnectFailed);
     }
     if (!connection.SendAll(buffers)) {
         throw CCommException(messages::kSendFailed);
     }
-    std::string reply = connection.ReceiveReply();
+    trace.Sent(buffers);
+    std::string reply = connection.ReceiveReply(trace.Reply());
     connection.Close();
     protocol.ParseResponse(reply, method, results);
 }

@@ -8,12 +8,12 @@
 
 namespace emrclient {
 
-// Has protocol build the request, connects to its host and port (settings::kConnectTimeout)
-// (trying the standby servers in turn if that fails, each on the same port and path), sends
-// the request in one gathered write, reads the reply (settings::kReceiveTimeoutVariable bounds
-// each read when set), closes the connection and has protocol read the reply into results.
-// After a fall-back, protocol keeps the host of the last server tried.
-// Throws CCommException messages::kConnectFailed when no server connects,
+// Has protocol build the request, connects to its host and port (each attempt
+// bounded by platform::ConnectTimeout()) (trying the standby servers in turn if that fails, each on
+// the same port and path), sends the request in one gathered write, reads the reply
+// (settings::kReceiveTimeoutVariable bounds each read when set), closes the connection and has
+// protocol read the reply into results. After a fall-back, protocol keeps the host of the last
+// server tried. Throws CCommException messages::kConnectFailed when no server connects,
 // messages::kSendFailed when the send fails, and what ReceiveReply, BuildRequest and
 // ParseResponse throw.
 void Exchange(SoapProtocol& protocol, const WideString& method, const ParamMap& params,

@@ -23,6 +23,8 @@ namespace {
 // The reply received so far and what is known about its end.
 class ReplyReceiver {
   public:
+    explicit ReplyReceiver(ReplyShape* shape) : shape_(shape) {}
+
     // Takes one read's bytes; true once the reply is complete.
     bool Take(const char* data, std::size_t size) {
         if (chunked_) {
@@ -33,7 +35,9 @@ class ReplyReceiver {
             if (!FindFinalHeaderBlock()) {
                 return false;
             }
-            if (HeaderBlockDeclaresChunked(HeaderBlock())) {
+            const bool chunked = HeaderBlockDeclaresChunked(HeaderBlock());
+            NoteShape(chunked ? ReplyShape::Framing::Chunked : ReplyShape::Framing::Closed);
+            if (chunked) {
                 return StartChunkedBody();
             }
         }
@@ -54,6 +58,17 @@ class ReplyReceiver {
     std::string Release() { return std::move(text_); }
 
   private:
+    void NoteShape(ReplyShape::Framing framing) {
+        if (shape_ == nullptr) {
+            return;
+        }
+        shape_->framing = framing;
+        const std::string_view block = HeaderBlock();
+        const std::size_t lineEnd = std::min(block.find("\r\n"), block.size());
+        shape_->statusLineSize = std::min(lineEnd, sizeof shape_->statusLine);
+        block.copy(shape_->statusLine, shape_->statusLineSize);
+    }
+
     // Drops every complete interim header block at the front; true once the final header
     // block's blank line has arrived.
     bool FindFinalHeaderBlock() {
@@ -92,6 +107,9 @@ class ReplyReceiver {
         if (!expected) {
             return false;
         }
+        if (shape_ != nullptr) {
+            shape_->framing = ReplyShape::Framing::Length;
+        }
         ReserveOnce(*expected);
         return text_.size() >= *expected;
     }
@@ -113,12 +131,15 @@ class ReplyReceiver {
     bool finalHeaderBlockSeen_ = false;
     std::size_t bodyStart_ = 0;
     std::optional<ChunkedBodyDecoder> chunked_;
+    ReplyShape* shape_;
 };
 
 }  // namespace
 
-std::string ReceiveReply(ByteSource& source, std::size_t maxReplyBytes) {
-    ReplyReceiver receiver;
+namespace {
+
+std::string ReceiveShapedReply(ByteSource& source, std::size_t maxReplyBytes, ReplyShape* shape) {
+    ReplyReceiver receiver(shape);
     char buffer[settings::kReceiveChunkBytes];
     std::size_t received = 0;
     for (;;) {
@@ -138,6 +159,16 @@ std::string ReceiveReply(ByteSource& source, std::size_t maxReplyBytes) {
             ThrowCutReply();
         }
     }
+}
+
+}  // namespace
+
+std::string ReceiveReply(ByteSource& source, std::size_t maxReplyBytes) {
+    return ReceiveShapedReply(source, maxReplyBytes, nullptr);
+}
+
+std::string ReceiveReply(ByteSource& source, std::size_t maxReplyBytes, ReplyShape& shape) {
+    return ReceiveShapedReply(source, maxReplyBytes, &shape);
 }
 
 std::string ReceiveReply(ByteSource& source) {

@@ -15,6 +15,18 @@ class ByteSource {
     virtual std::ptrdiff_t Read(char* buffer, std::size_t capacity) = 0;
 };
 
+// What the call log tells of a reply: how its end was known, and its final status line. Held
+// in fixed storage, so that noting it never allocates and never throws.
+struct ReplyShape {
+    enum class Framing { None, Length, Chunked, Closed };
+    // None until the final header block is complete; Closed when it names neither chunked nor
+    // a Content-Length, so the reply ends when the peer closes.
+    Framing framing = Framing::None;
+    // The final header block's first line without its line end, cut to the storage.
+    char statusLine[128] = {};
+    std::size_t statusLineSize = 0;
+};
+
 // Reads one reply in pieces of at most settings::kReceiveChunkBytes and gives what the reply
 // reader is to see.
 //
@@ -46,6 +58,8 @@ class ByteSource {
 // once more than maxReplyBytes bytes have arrived throws CCommException
 // messages::kBadEnvelope, as a cut reply does.
 std::string ReceiveReply(ByteSource& source, std::size_t maxReplyBytes);
+// The same, with shape filled in as the framing becomes known, also for a reply that fails.
+std::string ReceiveReply(ByteSource& source, std::size_t maxReplyBytes, ReplyShape& shape);
 // With the bound settings::kMaxReplyBytes.
 std::string ReceiveReply(ByteSource& source);
 

@@ -10,9 +10,9 @@ namespace emrclient {
 
 using StandbyServerList = std::vector<WideString>;
 
-// Splits a value of the variable into host names, in the order they stand: entries are
-// separated by ";", empty entries are skipped, and everything up to and including the first
-// "://" of an entry is dropped. Nothing is trimmed and no duplicate is removed.
+// Splits a value of the variable into host names by settings::SplitStandbyServers
+// (platform/standby_list_rule.h): ";"-separated, empty entries skipped, a scheme prefix up to
+// the first "://" dropped, nothing trimmed.
 StandbyServerList ParseStandbyServers(const WideString& value);
 
 // Replaces list with the process-wide standby list. The variable is read until a reading

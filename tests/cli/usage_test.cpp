@@ -11,7 +11,7 @@ namespace {
 
 TEST(Help, ShowsCommandsAndExitStatuses) {
     for (const auto& args : std::vector<std::vector<std::string>>{
-             {"--help"}, {"-h"}, {"xid", "--help"}, {"record", "--help"}}) {
+             {"--help"}, {"-h"}, {"xid", "--help"}, {"record", "--help"}, {"check", "--help"}}) {
         CliResult result = RunCli(args);
         EXPECT_EQ(result.status, 0);
         EXPECT_EQ(result.err, "");
@@ -21,7 +21,9 @@ TEST(Help, ShowsCommandsAndExitStatuses) {
               "--utf8", "--raw", "SOAPCLIENT_ANSI_CODEPAGE", "SOAPCLIENT_STANDBY_SERVER",
               "SOAPCLIENT_CONNECT_TIMEOUT", "SOAPCLIENT_RECEIVE_TIMEOUT", "SOAPCLIENT_LOG",
               "101  xid: the document is empty", "7  overflow",
-              "105  xid: the element with the xid has no content"}) {
+              "105  xid: the element with the xid has no content",
+              "check --server HOST[:PORT] [--json]", "--verbose",
+              "10  check: neither the endpoint (--server) nor a standby server"}) {
             EXPECT_NE(result.out.find(text), std::string::npos) << text;
         }
     }

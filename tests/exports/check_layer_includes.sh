@@ -4,7 +4,7 @@
 #   exports -> soap -> text -> platform
 #
 # (a layer may include itself and the layers below it), and that the command-line host
-# includes nothing of src/ but the one header it shares on purpose. Prints each include that
+# includes nothing of src/ but the headers it shares on purpose. Prints each include that
 # breaks the rule and exits 1. The build refuses such an include as well, but only with
 # "No such file or directory".
 #
@@ -27,6 +27,16 @@ layer_includes() {
         sed 's/^\([0-9]*\):.*"\([a-z_]*\)\/\([^"]*\)".*/\1 \2 \3/'
 }
 
+# The headers the command-line host shares with the library, each header-only on the standard
+# library alone: it must read a setting, or ask a service, exactly as the library does.
+#   ansi_code_page_setting.h  the code page its bytes are in (conversions for the terminal)
+#   timeout_setting.h         check: the two time-outs and the rule that reads both
+#   standby_list_rule.h       check: the standby servers as the library splits the list
+#   call_log_setting.h        check and --verbose: the call log's variable
+#   record_service_paths.h    check: where each record service is asked for its description
+shared=" platform/ansi_code_page_setting.h platform/timeout_setting.h platform/standby_list_rule.h"
+shared="$shared platform/call_log_setting.h platform/record_service_paths.h"
+
 violations() {
     for layer in $layers; do
         allowed=$(usable "$layer")
@@ -44,9 +54,11 @@ violations() {
     find "$root/tools/emrclient" -type f \( -name '*.h' -o -name '*.cpp' \) | sort |
         while read -r file; do
             layer_includes "$file" | while read -r line target path; do
-                [ "$target/$path" = platform/ansi_code_page_setting.h ] && continue
+                case " $shared " in
+                    *" $target/$path "*) continue ;;
+                esac
                 echo "${file#"$root"/}:$line includes \"$target/$path\": the command-line host" \
-                    "uses only the exports and platform/ansi_code_page_setting.h"
+                    "uses only the exports and$shared"
             done
         done
 }

@@ -24,11 +24,17 @@ struct TimeoutCase {
     std::optional<milliseconds> timeout;
 };
 
-class ReceiveTimeoutSetting : public ::testing::TestWithParam<TimeoutCase> {};
+class TimeoutSettings : public ::testing::TestWithParam<TimeoutCase> {};
 
-TEST_P(ReceiveTimeoutSetting, ReadsAPositiveFiniteNumberToItsLastCharacter) {
-    ScopedEnvironment variable(settings::kReceiveTimeoutVariable, GetParam().value);
+// One rule reads both time-outs; a value that sets no receive time-out (no limit) leaves the
+// connect time-out at its 30 seconds.
+TEST_P(TimeoutSettings, ReadAPositiveFiniteNumberToItsLastCharacter) {
+    ScopedEnvironment receive(settings::kReceiveTimeoutVariable, GetParam().value);
+    ScopedEnvironment connect(settings::kConnectTimeoutVariable, GetParam().value);
     EXPECT_EQ(ReceiveTimeout(), GetParam().timeout) << "value \"" << GetParam().value << '"';
+    EXPECT_EQ(ConnectTimeout(), GetParam().timeout.value_or(milliseconds(30000)))
+        << "value \"" << GetParam().value << '"';
+    EXPECT_EQ(settings::ParseTimeoutSetting(GetParam().value), GetParam().timeout);
 }
 
 // The longest wait the platform takes, 2147483.647 seconds; beyond it a setting once wrapped
@@ -36,7 +42,7 @@ TEST_P(ReceiveTimeoutSetting, ReadsAPositiveFiniteNumberToItsLastCharacter) {
 constexpr milliseconds kLongest{2147483647};
 
 INSTANTIATE_TEST_SUITE_P(
-    Values, ReceiveTimeoutSetting,
+    Values, TimeoutSettings,
     ::testing::Values(TimeoutCase{"", std::nullopt}, TimeoutCase{"5", milliseconds(5000)},
                       TimeoutCase{"0.25", milliseconds(250)}, TimeoutCase{"0.3", milliseconds(300)},
                       TimeoutCase{"1e1", milliseconds(10000)}, TimeoutCase{"0", std::nullopt},
@@ -47,10 +53,13 @@ INSTANTIATE_TEST_SUITE_P(
                       TimeoutCase{"4294967.296", kLongest}, TimeoutCase{"1e300", kLongest},
                       TimeoutCase{"1e-9", milliseconds(1)}));
 
-TEST(ReceiveTimeoutSetting, UnsetMeansNone) {
-    ScopedEnvironment variable(settings::kReceiveTimeoutVariable, "7");
+TEST(TimeoutSettings, UnsetMeansNoReceiveLimitAnd30SecondsToConnect) {
+    ScopedEnvironment receive(settings::kReceiveTimeoutVariable, "7");
+    ScopedEnvironment connect(settings::kConnectTimeoutVariable, "7");
     ::unsetenv(settings::kReceiveTimeoutVariable);
+    ::unsetenv(settings::kConnectTimeoutVariable);
     EXPECT_EQ(ReceiveTimeout(), std::nullopt);
+    EXPECT_EQ(ConnectTimeout(), milliseconds(30000));
 }
 
 // Every time-out setting is read by TimeoutSetting, whatever its variable.

@@ -21,6 +21,8 @@ enum ExitStatus : int {
     kExitOverflow = 7,
     kExitConversion = 8,
     kExitUnexpectedCode = 9,
+    // check: neither the endpoint nor a standby server serves every record service.
+    kExitCheckFailed = 10,
     // GetXidData's own codes are passed on as the exit status.
     kExitEmptyText = 101,
     kExitEmptyXid = 102,

@@ -1,7 +1,9 @@
 #include "fetch_command.h"
 
+#include <cstdio>
 #include <functional>
 #include <iostream>
+#include <optional>
 
 #include "buffer_size.h"
 #include "emrclient/emrclient.h"
@@ -9,9 +11,11 @@
 #include "guarded_buffer.h"
 #include "io.h"
 #include "library_loader.h"
+#include "locale_text.h"
 #include "overrun_trap.h"
 #include "terminal_text.h"
 #include "usage.h"
+#include "verbose_log.h"
 
 namespace emrclient::cli {
 
@@ -66,6 +70,7 @@ std::vector<OptionSpec> SpecsFor(const FetchCommand& command) {
     }
     specs.push_back({"--out", true});
     specs.push_back({"--buffer-size", true});
+    specs.push_back({"--verbose", false});
     return specs;
 }
 
@@ -129,6 +134,15 @@ CliError Failure(const FetchCommand& command, const GuardedBuffer& buffer,
     return CliError(kExitFailure, "request failed: " + terminal.Message(*text));
 }
 
+// The call's log lines, readable, on standard error in the user's charset.
+void ShowCallLog(CapturedCallLog& log, const CommonOptions& common) {
+    const std::string text = ReadableCallLog(log.Finish());
+    const std::string charset = common.utf8 ? "UTF-8" : LocaleCharset();
+    const bool asItIs = common.raw || IsUtf8Charset(charset);
+    const std::string shown = asItIs ? text : Utf8ToCharset(text, charset);
+    std::fwrite(shown.data(), 1, shown.size(), stderr);
+}
+
 }  // namespace
 
 bool IsFetchCommand(const std::string& name) {
@@ -156,7 +170,14 @@ int RunFetchCommand(const std::string& name, CommonOptions common,
     LoadedLibrary library(libraryPath);
     auto fetch = BindExport(library, command, values);
     GuardedBuffer buffer(capacity, GuardedBuffer::Fill::kGuardOnly);
+    std::optional<CapturedCallLog> log;
+    if (parsed.Flag("--verbose")) {
+        log.emplace();
+    }
     int32_t result = CallGuarded(command, fetch, buffer);
+    if (log) {
+        ShowCallLog(*log, common);
+    }
     if (result == 0) {
         throw Failure(command, buffer, terminal);
     }

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "check_command.h"
 #include "exit_status.h"
 #include "fetch_command.h"
 #include "io.h"
@@ -45,6 +46,9 @@ int Run(const std::vector<std::string>& args) {
                                         args.end());
     if (command == "xid") {
         return RunXidCommand(common, rest);
+    }
+    if (command == "check") {
+        return RunCheckCommand(common, rest);
     }
     if (IsFetchCommand(command)) {
         return RunFetchCommand(command, common, rest);

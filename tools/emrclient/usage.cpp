@@ -20,12 +20,20 @@ Commands:
   template --server HOST[:PORT] --residence NO --template N [--unused TEXT]
       A template through InitParser3; TEXT is its second argument, which the library
       does not use (default: empty).
+  check --server HOST[:PORT] [--json]
+      For the support desk: the settings below as the library reads them, then for the
+      server and each standby server in the library's order: name resolution, the TCP
+      connect (bounded by the connect time-out) and an HTTP GET of each record service's
+      description (its URL with &wsdl), with status lines and times. Nothing is fetched.
+      --json gives the same as one JSON object for tools.
 
 Fetch options (record, xml, template):
   --out FILE           write the document to FILE, byte for byte as the library gave it
                        (default: standard output)
   --buffer-size BYTES  size of the result buffer; suffix K, M or G for KiB, MiB, GiB
                        (default 64M); a larger result is reported as an overflow
+  --verbose            the call's log line(s) (SOAPCLIENT_LOG) shown on standard error in
+                       a readable form: servers tried, times, sizes, status, result
 
 Common options:
   --library PATH  the library to load; default $EMRCLIENT_LIBRARY, else the one installed
@@ -48,9 +56,10 @@ Settings (environment):
                               1252, 65001 for UTF-8) or a charset name; default 936 (GBK)
   SOAPCLIENT_STANDBY_SERVER   ;-separated standby hosts, tried when the server is unreachable
   SOAPCLIENT_CONNECT_TIMEOUT  seconds per connection attempt (default 30)
-  SOAPCLIENT_RECEIVE_TIMEOUT  seconds one read of a reply may wait (default: no limit)
-  SOAPCLIENT_LOG              a call log (no patient data) to this file, "-" for standard
-                              error; off when unset
+  SOAPCLIENT_RECEIVE_TIMEOUT  seconds one read of a reply may wait (default: no limit;
+                              check waits 30 s for a status line unless it is set)
+  SOAPCLIENT_LOG              a call log (no patient data): one JSON line per export call
+                              appended to this file, "-" for standard error; off when unset
 
 Exit status:
     0  success
@@ -67,6 +76,8 @@ Exit status:
     8  code-page conversion failed: an argument (or with --utf8 FILE) that is not UTF-8 or
        holds a character the library's code page lacks; or unknown code page
     9  the export returned a code it does not document
+   10  check: neither the endpoint (--server) nor a standby server serves every record
+       service
   101  xid: the document is empty (after removing spaces and <SUP>/<SUB> tags)
   102  xid: the xid is empty (after removing spaces)
   103  xid: no element carries the xid

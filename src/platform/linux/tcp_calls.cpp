@@ -25,13 +25,21 @@ int PollMilliseconds(const ACE_Time_Value& timeout) {
 // socket's pending error decides.
 bool FinishConnect(int socket, const ACE_Time_Value& timeout) {
     pollfd entry{socket, POLLIN | POLLOUT, 0};
-    if (poll(&entry, 1, PollMilliseconds(timeout)) <= 0) {
+    const int ready = poll(&entry, 1, PollMilliseconds(timeout));
+    if (ready <= 0) {
+        if (ready == 0) {
+            errno = ETIMEDOUT;
+        }
         return false;
     }
     if ((entry.revents & (POLLIN | POLLERR | POLLHUP)) != 0) {
         int error = 0;
         socklen_t length = sizeof error;
-        return getsockopt(socket, SOL_SOCKET, SO_ERROR, &error, &length) == 0 && error == 0;
+        if (getsockopt(socket, SOL_SOCKET, SO_ERROR, &error, &length) != 0) {
+            return false;
+        }
+        errno = error;
+        return error == 0;
     }
     return true;
 }
@@ -68,10 +76,29 @@ ACE_HANDLE ConnectWithin(const ACE_INET_Addr& address, const ACE_Time_Value& tim
                            (errno == EINPROGRESS && FinishConnect(handle, timeout));
     // O_RDWR is the only other status flag a fresh socket has; F_SETFL leaves it anyway.
     if (!connected || fcntl(handle, F_SETFL, O_RDWR) != 0) {
+        const int reason = errno;
         ::close(handle);
+        errno = reason;
         return ACE_INVALID_HANDLE;
     }
     return handle;
+}
+
+const char* ConnectErrorName(int error) {
+    switch (error) {
+        case ECONNREFUSED:
+            return "refused";
+        case ETIMEDOUT:
+        case ETIME:
+            return "timed out";
+        case EHOSTUNREACH:
+        case ENETUNREACH:
+            return "unreachable";
+        case EINTR:
+            return "interrupted";
+        default:
+            return nullptr;
+    }
 }
 
 // MSG_NOSIGNAL turns the SIGPIPE that a write on a closed connection raises into the EPIPE

@@ -12,10 +12,18 @@ namespace emrclient::platform {
 std::optional<WideString> ReadEnvironmentVariable(const char* name, std::size_t maxUnits,
                                                   const CodePage&) {
     WideString wideName(name, name + std::char_traits<char>::length(name));
-    std::vector<wchar_t> buffer(maxUnits, L'\0');
-    DWORD units = GetEnvironmentVariableW(reinterpret_cast<const wchar_t*>(wideName.c_str()),
-                                          buffer.data(), static_cast<DWORD>(buffer.size()));
-    if (units == 0 || units >= maxUnits) {
+    const auto* wide = reinterpret_cast<const wchar_t*>(wideName.c_str());
+    // Asked with no buffer first, the call gives the units the value needs with its
+    // terminator, or 0 when the variable is missing: a setting that is not set (the call log,
+    // read on every export call) costs no buffer.
+    const DWORD needed = GetEnvironmentVariableW(wide, nullptr, 0);
+    if (needed == 0 || needed > maxUnits) {
+        return std::nullopt;
+    }
+    std::vector<wchar_t> buffer(needed, L'\0');
+    DWORD units = GetEnvironmentVariableW(wide, buffer.data(), static_cast<DWORD>(buffer.size()));
+    // A value that grew between the two calls is not read either.
+    if (units == 0 || units >= buffer.size()) {
         return std::nullopt;
     }
     return WideString(reinterpret_cast<const char16_t*>(buffer.data()), units);

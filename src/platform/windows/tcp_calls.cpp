@@ -3,6 +3,8 @@
 #include <ace/SOCK_Connector.h>
 #include <ace/SOCK_Stream.h>
 
+#include <cerrno>
+
 namespace emrclient::platform {
 
 // Winsock raises no signal for a write on a connection the peer has closed or reset; the
@@ -17,6 +19,25 @@ ACE_HANDLE ConnectWithin(const ACE_INET_Addr& address, const ACE_Time_Value& tim
         return ACE_INVALID_HANDLE;
     }
     return stream.get_handle();
+}
+
+// ACE leaves Winsock's error codes in errno, and its own ETIME when the wait ran out. Some of
+// these codes may share a value in a C library, so they are compared one by one.
+const char* ConnectErrorName(int error) {
+    if (error == WSAECONNREFUSED || error == ECONNREFUSED) {
+        return "refused";
+    }
+    if (error == WSAETIMEDOUT || error == ETIME || error == ETIMEDOUT) {
+        return "timed out";
+    }
+    if (error == WSAEHOSTUNREACH || error == WSAENETUNREACH || error == EHOSTUNREACH ||
+        error == ENETUNREACH) {
+        return "unreachable";
+    }
+    if (error == WSAEINTR || error == EINTR) {
+        return "interrupted";
+    }
+    return nullptr;
 }
 
 bool SendAll(ACE_HANDLE socket, const iovec* buffers, int count) {

@@ -1,0 +1,111 @@
+// What the call log records of each web-service call of an export: the connection attempts in
+// order, the bytes sent and received, the reply's framing and status line, and the times. The
+// names and sizes of things, never their contents: no envelope, no parameter value, no reply
+// text. exports/call_log.h makes the line; the exchange fills the trace.
+//
+// The export that writes a log line makes a CallTrace and makes it its thread's active trace
+// for the length of the call (ActiveCallTraceScope); the exchange finds it there. With the log
+// off there is no active trace and the exchange records nothing. The trace lives on the
+// export's stack; a process-wide list holds a pointer to it, with its thread, only while the
+// export runs.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/wide_string.h"
+#include "soap/receive_loop.h"
+
+namespace emrclient {
+
+using TraceClock = std::chrono::steady_clock;
+
+// Milliseconds between two moments, to the microsecond.
+inline double MillisecondsBetween(TraceClock::time_point from, TraceClock::time_point to) {
+    return std::chrono::duration<double, std::milli>(to - from).count();
+}
+
+// One connection attempt, to the endpoint or a standby server.
+struct ConnectAttempt {
+    // The host as the protocol object names it, and its port.
+    std::string host;
+    std::int32_t port = 0;
+    bool standby = false;
+    // The host name gave an address.
+    bool resolved = false;
+    bool connected = false;
+    // Why it failed, when resolved and not connected: the system's error code.
+    int error = 0;
+    // A port outside 0 to 65535, tried with no address at all.
+    bool portOutOfRange = false;
+    double ms = 0;
+};
+
+// The reply as it came in: bytes, the moment of the first one, and its shape.
+struct ReplyTrace {
+    std::size_t received = 0;
+    std::optional<TraceClock::time_point> firstByte;
+    ReplyShape shape;
+};
+
+// One web-service call: one exchange.
+struct ServiceCallTrace {
+    WideString path;
+    WideString method;
+    std::vector<ConnectAttempt> attempts;
+    bool standbyUsed = false;
+    // The request's bytes, once all of them went out.
+    std::size_t sent = 0;
+    std::optional<TraceClock::time_point> sentAt;
+    ReplyTrace reply;
+    double ms = 0;
+};
+
+// Every web-service call of one export call, in order.
+struct CallTrace {
+    std::vector<ServiceCallTrace> calls;
+};
+
+// The trace of the export running on this thread, or null when none is recording.
+CallTrace* ActiveCallTrace() noexcept;
+
+// Makes trace the calling thread's active trace until the scope ends, then restores what was
+// active. Safe on several threads at once.
+class ActiveCallTraceScope {
+  public:
+    explicit ActiveCallTraceScope(CallTrace& trace) noexcept;
+    ~ActiveCallTraceScope();
+    ActiveCallTraceScope(const ActiveCallTraceScope&) = delete;
+    ActiveCallTraceScope& operator=(const ActiveCallTraceScope&) = delete;
+
+  private:
+    // Null when it could not be registered.
+    CallTrace* trace_;
+};
+
+// A byte source that counts what passes through it and notes when the first byte came.
+class TracedByteSource final : public ByteSource {
+  public:
+    TracedByteSource(ByteSource& source, ReplyTrace& trace) : source_(source), trace_(trace) {}
+
+    std::ptrdiff_t Read(char* buffer, std::size_t capacity) override {
+        const std::ptrdiff_t count = source_.Read(buffer, capacity);
+        if (count > 0) {
+            if (!trace_.firstByte) {
+                trace_.firstByte = TraceClock::now();
+            }
+            trace_.received += static_cast<std::size_t>(count);
+        }
+        return count;
+    }
+
+  private:
+    ByteSource& source_;
+    ReplyTrace& trace_;
+};
+
+}  // namespace emrclient

@@ -1,0 +1,57 @@
+// SOAPCLIENT_CONNECT_TIMEOUT through the library as a host loads it: each connection attempt
+// waits at most the setting, so an endpoint that never answers gives way to the standby
+// server after that long instead of after 30 seconds.
+#include <chrono>
+#include <cstdlib>
+
+#include "exports/record_test_support.h"
+#include "support/scoped_environment.h"
+#include "support/stalled_listener.h"
+
+namespace emrclient::testing {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+class ConnectTimeoutTest : public RecordExportTest {
+  protected:
+    void SetUp() override { unsetenv("SOAPCLIENT_STANDBY_SERVER"); }
+
+    // InitParser3 against the stalled endpoint; the time it took.
+    Clock::duration Fetch(HostBuffer& buffer, int32_t expected) {
+        const Clock::time_point start = Clock::now();
+        const std::string server = "127.0.0.1:" + std::to_string(stalled.port());
+        EXPECT_EQ(library.InitParser3()(server.c_str(), "", "R1", "3", buffer.data()), expected)
+            << buffer.Text();
+        return Clock::now() - start;
+    }
+
+    StalledListener stalled;
+};
+
+// The attempt ends after the setting's wait, neither at once nor after the default 30 s.
+TEST_F(ConnectTimeoutTest, AnEndpointThatNeverAnswersFailsAfterTheSetting) {
+    ScopedEnvironment timeout("SOAPCLIENT_CONNECT_TIMEOUT", "0.3");
+    HostBuffer buffer;
+    const Clock::duration took = Fetch(buffer, 0);
+    EXPECT_TRUE(buffer.Holds(Gbk(u"链接WebService服务器错误."))) << buffer.Text();
+    EXPECT_GE(took, std::chrono::milliseconds(250));
+    EXPECT_LT(took, std::chrono::seconds(10));
+}
+
+TEST_F(ConnectTimeoutTest, TheStandbyServerAnswersAfterTheSetting) {
+    ScopedEnvironment timeout("SOAPCLIENT_CONNECT_TIMEOUT", "0.3");
+    ScriptedServer::Options options;
+    options.address = "127.0.0.2";
+    options.port = stalled.port();
+    ScriptedServer standby(Answer(Reply("<doc/>")), options);
+    ScopedEnvironment servers("SOAPCLIENT_STANDBY_SERVER", "127.0.0.2");
+    HostBuffer buffer;
+    const Clock::duration took = Fetch(buffer, 1);
+    EXPECT_TRUE(buffer.Holds("<doc/>")) << buffer.Text();
+    EXPECT_GE(took, std::chrono::milliseconds(250));
+    EXPECT_LT(took, std::chrono::seconds(10));
+}
+
+}  // namespace
+}  // namespace emrclient::testing

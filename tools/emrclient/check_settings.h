@@ -1,0 +1,41 @@
+// The library's settings as `emrclient check` shows them: read from the environment by the
+// library's own rules (the shared headers under src/platform), so the support desk sees what
+// the library will do, not what the variables say.
+#pragma once
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "code_page.h"
+
+namespace emrclient::cli {
+
+struct CheckSettings {
+    // SOAPCLIENT_ANSI_CODEPAGE: the value as set (nothing when unset), and the code page the
+    // library works in; a value that names none leaves the default, as the library does.
+    std::optional<std::string> codePageValue;
+    std::string codePageInForce;
+    bool codePageUnknown = false;
+    CodePage codePage{"936"};
+
+    // SOAPCLIENT_STANDBY_SERVER: the host names as the library would read them, in the
+    // library's code page, and the value as set.
+    std::optional<std::string> standbyValue;
+    std::vector<std::string> standbyServers;
+    bool standbyTooLong = false;
+
+    // SOAPCLIENT_CONNECT_TIMEOUT and SOAPCLIENT_RECEIVE_TIMEOUT: the waits in force.
+    std::optional<std::string> connectTimeoutValue;
+    std::chrono::milliseconds connectTimeout{0};
+    std::optional<std::string> receiveTimeoutValue;
+    std::optional<std::chrono::milliseconds> receiveTimeout;
+
+    // SOAPCLIENT_LOG: the file, "-" for standard error, nothing when off.
+    std::optional<std::string> log;
+};
+
+CheckSettings ReadCheckSettings();
+
+}  // namespace emrclient::cli

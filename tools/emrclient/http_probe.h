@@ -1,0 +1,67 @@
+// The network steps of `emrclient check`, each timed: resolving a host name, a TCP connect
+// bounded by the connect time-out, and an HTTP GET that reads the reply's status line. Plain
+// POSIX sockets: the command-line host uses nothing of the library but its exports.
+#pragma once
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace emrclient::cli {
+
+struct Resolution {
+    bool resolved = false;
+    // The address connected to, as text ("127.0.0.1"); or why there is none.
+    std::string address;
+    std::string error;
+    double ms = 0;
+    sockaddr_storage socketAddress{};
+    socklen_t socketAddressLength = 0;
+};
+
+// The host's first IPv4 address. A numeric address is taken as it stands (AI_NUMERICHOST),
+// so only a host name ever reaches the resolver.
+Resolution Resolve(const std::string& host, std::uint16_t port);
+
+struct ConnectOutcome {
+    bool connected = false;
+    // "refused", "timed out", "unreachable", or the system's text.
+    std::string error;
+    double ms = 0;
+};
+
+// One TCP connection, open for as long as the object lives.
+class ProbeSocket {
+  public:
+    ProbeSocket() = default;
+    ~ProbeSocket();
+    ProbeSocket(const ProbeSocket&) = delete;
+    ProbeSocket& operator=(const ProbeSocket&) = delete;
+
+    // Connects to the resolved address, waiting at most timeout.
+    ConnectOutcome Connect(const Resolution& resolution, std::chrono::milliseconds timeout);
+    int fd() const { return fd_; }
+
+  private:
+    int fd_ = -1;
+};
+
+struct GetOutcome {
+    // The reply's status line without its line end, or empty when none came.
+    std::string statusLine;
+    int status = 0;
+    std::string error;
+    double ms = 0;
+};
+
+// Sends "GET target HTTP/1.1" with a Host line naming hostHeader and "Connection: close",
+// then reads until the status line is complete, each read waiting at most wait. The time
+// runs from the send to the status line.
+GetOutcome Get(ProbeSocket& socket, const std::string& target, const std::string& hostHeader,
+               std::chrono::milliseconds wait);
+
+}  // namespace emrclient::cli

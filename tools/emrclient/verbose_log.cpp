@@ -1,0 +1,206 @@
+#include "verbose_log.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "exit_status.h"
+#include "json_value.h"
+#include "platform/call_log_setting.h"
+#include "report_text.h"
+
+namespace emrclient::cli {
+
+namespace {
+
+std::string TemporaryDirectory() {
+    const char* directory = std::getenv("TMPDIR");
+    return directory != nullptr && *directory != '\0' ? directory : "/tmp";
+}
+
+std::string ReadAndRemove(const std::string& path) {
+    std::string bytes;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd >= 0) {
+        char buffer[4096];
+        ssize_t count;
+        while ((count = ::read(fd, buffer, sizeof buffer)) > 0 || (count < 0 && errno == EINTR)) {
+            bytes.append(buffer, count > 0 ? static_cast<std::size_t>(count) : 0);
+        }
+        ::close(fd);
+    }
+    ::unlink(path.c_str());
+    return bytes;
+}
+
+// One write with O_APPEND, as the library writes its lines, so they stay whole beside the
+// lines of other programs.
+void AppendTo(const std::string& log, const std::string& bytes) {
+    if (bytes.empty()) {
+        return;
+    }
+    if (log == settings::kCallLogToStandardError) {
+        [[maybe_unused]] ssize_t written = ::write(STDERR_FILENO, bytes.data(), bytes.size());
+        return;
+    }
+    const int fd = ::open(log.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+        [[maybe_unused]] ssize_t written = ::write(fd, bytes.data(), bytes.size());
+        ::close(fd);
+    }
+}
+
+std::string Ms(const JsonValue& value) {
+    return value.type == JsonValue::Type::Number ? FormatMilliseconds(value.number) : "?";
+}
+
+std::string Count(const JsonValue& value) {
+    return value.type == JsonValue::Type::Number
+               ? std::to_string(static_cast<long long>(value.number))
+               : "?";
+}
+
+// "emrclient: InitParser2: record type 6, patient id 5 bytes, residence number 5 bytes"
+std::string CallLine(const JsonValue& line) {
+    std::string text = "emrclient: " + Printable(line.Get("export").text) + ":";
+    std::string separator = " ";
+    const auto add = [&](const std::string& part) {
+        text += separator + part;
+        separator = ", ";
+    };
+    if (!line.Get("record_type").IsNull()) {
+        add("record type \"" + Printable(line.Get("record_type").text) + "\"");
+    }
+    if (!line.Get("template").IsNull()) {
+        add("template \"" + Printable(line.Get("template").text) + "\"");
+    }
+    if (!line.Get("patient_id_bytes").IsNull()) {
+        add("patient id " + Count(line.Get("patient_id_bytes")) + " bytes");
+    }
+    if (!line.Get("residence_no_bytes").IsNull()) {
+        add("residence number " + Count(line.Get("residence_no_bytes")) + " bytes");
+    }
+    if (line.Has("xml_bytes")) {
+        add("document " + Count(line.Get("xml_bytes")) + " bytes");
+    }
+    return text + "\n";
+}
+
+std::string AttemptLine(const JsonValue& attempt) {
+    const std::string server = Printable(attempt.Get("host").text) + ":" +
+                               Count(attempt.Get("port")) +
+                               (attempt.Get("standby").boolean ? " (standby)" : "");
+    const std::string outcome =
+        attempt.Get("connected").boolean ? "connected" : Printable(attempt.Get("reason").text);
+    return "    connect " + PadTo(server, 34) + PadTo(outcome, 14) + Ms(attempt.Get("ms")) + "\n";
+}
+
+std::string ServiceCallText(const JsonValue& call) {
+    std::string text = "  " + PadTo(Printable(call.Get("method").text), 17) +
+                       PadTo(Printable(call.Get("path").text), 52) + Ms(call.Get("ms")) + "\n";
+    for (const JsonValue& attempt : call.Get("attempts").items) {
+        text += AttemptLine(attempt);
+    }
+    if (call.Get("sent").number > 0) {
+        text += "    sent " + Count(call.Get("sent")) + " bytes, received " +
+                Count(call.Get("received")) + " bytes";
+        if (!call.Get("framing").IsNull()) {
+            text += " (" + Printable(call.Get("framing").text) + ")";
+        }
+        if (!call.Get("status").IsNull()) {
+            text += ", " + Printable(call.Get("status").text);
+        }
+        if (!call.Get("first_byte_ms").IsNull()) {
+            text += ", first byte after " + Ms(call.Get("first_byte_ms"));
+        }
+        text += "\n";
+    }
+    return text;
+}
+
+std::string ResultLine(const JsonValue& line) {
+    std::string text = "  result " + Count(line.Get("code"));
+    if (!line.Get("result_bytes").IsNull()) {
+        text += ", " + Count(line.Get("result_bytes")) + " bytes";
+    }
+    if (!line.Get("failure").IsNull()) {
+        text += ", failed: " + Printable(line.Get("failure").text);
+    }
+    return text + ", " + Ms(line.Get("ms")) + " in all\n";
+}
+
+std::string ReadableLine(const std::string& raw) {
+    std::optional<JsonValue> line = ParseJson(raw);
+    if (!line || line->type != JsonValue::Type::Object) {
+        return Printable(raw) + "\n";
+    }
+    std::string text = CallLine(*line);
+    for (const JsonValue& call : line->Get("calls").items) {
+        text += ServiceCallText(call);
+    }
+    return text + ResultLine(*line);
+}
+
+}  // namespace
+
+CapturedCallLog::CapturedCallLog() {
+    std::string pattern = TemporaryDirectory() + "/emrclient-verbose-XXXXXX";
+    const int fd = ::mkstemp(pattern.data());
+    if (fd < 0) {
+        throw CliError(kExitInputOutput, "--verbose: cannot make a file in " +
+                                             TemporaryDirectory() + ": " + std::strerror(errno));
+    }
+    ::close(fd);
+    path_ = pattern;
+    if (const char* previous = std::getenv(settings::kCallLogVariable)) {
+        previous_ = previous;
+    }
+    ::setenv(settings::kCallLogVariable, path_.c_str(), 1);
+}
+
+CapturedCallLog::~CapturedCallLog() {
+    Restore();
+    ::unlink(path_.c_str());
+}
+
+void CapturedCallLog::Restore() {
+    if (restored_) {
+        return;
+    }
+    restored_ = true;
+    if (previous_) {
+        ::setenv(settings::kCallLogVariable, previous_->c_str(), 1);
+    } else {
+        ::unsetenv(settings::kCallLogVariable);
+    }
+}
+
+std::string CapturedCallLog::Finish() {
+    Restore();
+    const std::string lines = ReadAndRemove(path_);
+    if (previous_) {
+        AppendTo(*previous_, lines);
+    }
+    return lines;
+}
+
+std::string ReadableCallLog(const std::string& lines) {
+    std::string text;
+    std::size_t start = 0;
+    while (start < lines.size()) {
+        std::size_t end = lines.find('\n', start);
+        if (end == std::string::npos) {
+            end = lines.size();
+        }
+        if (end > start) {
+            text += ReadableLine(lines.substr(start, end - start));
+        }
+        start = end + 1;
+    }
+    return text;
+}
+
+}  // namespace emrclient::cli

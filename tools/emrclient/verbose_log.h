@@ -1,0 +1,37 @@
+// --verbose on record, xml and template: the call's log line(s) shown on standard error in a
+// readable form. The library writes its call log (SOAPCLIENT_LOG) into a file of this
+// program's own for the one call; the lines then go to the log the user set as well, if any.
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace emrclient::cli {
+
+// Points SOAPCLIENT_LOG at a fresh private file for as long as it lives; the variable gets
+// back its value (or is unset again) afterwards, and the file is removed.
+class CapturedCallLog {
+  public:
+    CapturedCallLog();
+    ~CapturedCallLog();
+    CapturedCallLog(const CapturedCallLog&) = delete;
+    CapturedCallLog& operator=(const CapturedCallLog&) = delete;
+
+    // What the library wrote since, as it wrote it. Also appends it to the log the user had
+    // set (one write, as the library appends), so --verbose takes nothing from that log.
+    std::string Finish();
+
+  private:
+    void Restore();
+
+    std::string path_;
+    std::optional<std::string> previous_;
+    bool restored_ = false;
+};
+
+// The JSON lines of the call log as lines for a person, each ending in "\n": the export and
+// its arguments' sizes, each web-service call with its connection attempts, what went and
+// came, and the result. A line that is no log line is shown as it stands.
+std::string ReadableCallLog(const std::string& lines);
+
+}  // namespace emrclient::cli
