@@ -109,4 +109,18 @@ std::string EncodeAll(const CodePage& cp, const char16_t* text, std::size_t leng
     return Encode(converter.get(), text, length, (length + 10) * perUnit).value_or(std::string());
 }
 
+// ICU writes the converted bytes and, where the capacity leaves room, a terminator, nothing
+// else; the capacity is EncodeAll's bound, which the caller's room covers.
+std::size_t EncodeAllInto(const CodePage& cp, const char16_t* text, std::size_t length, char* out) {
+    Converter converter = OpenConverter(cp);
+    if (!converter) {
+        return 0;
+    }
+    const std::size_t perUnit = static_cast<std::size_t>(ucnv_getMaxCharSize(converter.get()));
+    UErrorCode status = U_ZERO_ERROR;
+    const int32_t written = ucnv_fromUChars(converter.get(), out, Clamp((length + 10) * perUnit),
+                                            text, Clamp(length), &status);
+    return U_FAILURE(status) ? 0 : static_cast<std::size_t>(written);
+}
+
 }  // namespace emrclient::platform
