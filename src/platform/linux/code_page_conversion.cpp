@@ -115,7 +115,7 @@ namespace {
 
 // ASCII runs shorter than this go to the converter with the text around them: a converter
 // call has a fixed cost, and a record's markup is mostly long runs anyway.
-constexpr std::size_t kAsciiRunUnits = 32;
+constexpr std::size_t kAsciiRunUnits = 16;
 // What the converter writes before it is copied out; small enough to stay in the cache.
 constexpr std::size_t kScratchBytes = 16 << 10;
 
