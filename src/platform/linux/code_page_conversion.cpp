@@ -212,9 +212,11 @@ std::size_t EncodeAroundAsciiRuns(UConverter* converter, const char16_t* text, s
             if (!EncodePiece(converter, text + pending, at - pending, scratch, out, written)) {
                 return 0;
             }
-            for (std::size_t i = at; i < end; ++i) {
-                out[written++] = static_cast<char>(text[i]);
+            char* const run = out + written;
+            for (std::size_t i = 0; i < end - at; ++i) {
+                run[i] = static_cast<char>(text[at + i]);
             }
+            written += end - at;
             pending = end;
         }
         at = end;
