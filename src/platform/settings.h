@@ -43,12 +43,6 @@ inline constexpr std::size_t kReceiveChunkBytes = std::size_t{64} << 10;
 // never more than this: a server's claim is not taken on trust. Larger replies still arrive,
 // growing as they come.
 inline constexpr std::size_t kMaxReservedReplyBytes = std::size_t{32} << 20;
-// A reply whose length is not known up front (chunked, or ended by the server closing) grows by
-// doubling up to this many bytes; past it, room for kMaxReservedReplyBytes is made at once.
-// Room not yet written holds address space but no memory pages, while every doubling step
-// copies the reply and faults in fresh pages; large replies of unknown length cost about what
-// a Content-Length reply of the same size costs, small ones no more than before.
-inline constexpr std::size_t kReplyDoublingBytes = std::size_t{1} << 20;
 // The most bytes one reply may take, every byte received counted (interim 1xx blocks, chunk
 // framing and trailers too); a reply not complete within it fails as a cut reply does. A
 // server that streams without end would otherwise grow the reply until memory runs out.

@@ -37,8 +37,6 @@ class ReplyReceiver {
     // Takes the count bytes one read put into Room; true once the reply is complete.
     bool Take(std::size_t count) {
         if (chunked_) {
-            // The decoded body is never longer than the framed bytes it comes from.
-            GrowForReply(decoded_, decoded_.size() + count);
             return chunked_->Feed(framed_.get(), count, decoded_) !=
                    ChunkedBodyDecoder::Status::NeedMore;
         }

@@ -3,26 +3,15 @@
 #include <algorithm>
 #include <utility>
 
-#include "platform/settings.h"
-
 namespace emrclient {
-
-void GrowForReply(std::string& text, std::size_t total) {
-    if (text.capacity() >= total) {
-        return;
-    }
-    std::size_t grown = std::max(total, 2 * text.capacity());
-    if (grown > settings::kReplyDoublingBytes) {
-        grown = std::max(grown, settings::kMaxReservedReplyBytes);
-    }
-    text.reserve(grown);
-}
 
 char* ReplyBuffer::Room(std::size_t count) {
     if (storage_.size() - size_ < count) {
         // Only the received bytes are worth copying when the string moves.
         storage_.resize(size_);
-        GrowForReply(storage_, size_ + count);
+        if (storage_.capacity() - size_ < count) {
+            storage_.reserve(std::max(size_ + count, 2 * storage_.capacity()));
+        }
         storage_.resize(size_ + count);
     }
     return storage_.data() + size_;

@@ -11,13 +11,10 @@ namespace emrclient {
 // the reply, and no read buffer sits on a thread's stack. The room is zero-filled once as it is
 // made (std::string has no room without a value); a byte is made room for once however often
 // it is offered, so that costs one pass over the reply, on pages the read would touch anyway.
-// Makes room in text for total bytes in all, growing by settings::kReplyDoublingBytes' rule.
-void GrowForReply(std::string& text, std::size_t total);
-
 class ReplyBuffer {
   public:
     // At least count bytes of room behind the received bytes, valid until the next call of a
-    // member; it grows as GrowForReply grows, so the copies stay linear in the reply.
+    // member. Growing keeps to the string's doubling, so the copies stay linear in the reply.
     char* Room(std::size_t count);
     // The first count bytes of the room hold received bytes.
     void Commit(std::size_t count) { size_ += count; }
