@@ -2,7 +2,8 @@
 // doing the same network work, in the same run:
 // - ReceiveLoop/F/N: ReceiveReply over a socket reading a reply of N body bytes framed by
 //   Content-Length (F=0), by the server closing (F=1) or chunked (F=2), against RawSocket/F/N,
-//   which reads the same reply in the same 1024-byte pieces into a string and nothing more.
+//   which reads the same reply in 1024-byte pieces (the loop's reads are larger) into a string
+//   and nothing more.
 //   Goals: at most 1.2x the raw client, and 16 MiB within 20x the 1 MiB time. curl receiving
 //   the same reply is printed beside them for reference. ReceiveLoopInMemory/F/N reads the
 //   same replies from memory: the loop's own cost, without the socket's (context only).
@@ -185,7 +186,7 @@ void BM_ReceiveLoop(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(served.reply.size()));
 }
 
-// The same replies from memory, in the same 1024-byte reads: the loop's own cost, without
+// The same replies from memory, in reads of the size the loop asks for: its own cost, without
 // the socket's.
 class MemorySource final : public emrclient::ByteSource {
   public:

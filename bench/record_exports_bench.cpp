@@ -1,8 +1,10 @@
 // The record exports through the loaded library against a loopback record service:
 // InitParser2 for the temperature chart (type 6) and the composite record (type 0) at two
-// document sizes, its peak memory in a fresh process, and InitParser for a small record beside
+// document sizes, its peak memory in a fresh process, InitParser for a small record beside
 // a raw socket client that sends the library's own request bytes, on the epoll reply server
-// (bench/reply_server.h) and once more on the thread-per-connection record service.
+// (bench/reply_server.h) and once more on the thread-per-connection record service, and
+// InitParser for a 16 MiB record in each framing beside a raw socket client that also has
+// Xerces-C parse the envelope.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -22,6 +24,8 @@
 #include "reply_server.h"
 #include "small_record.h"
 #include "support/host_library.h"
+#include "support/scripted_replies.h"
+#include "support/scripted_server.h"
 
 namespace {
 
@@ -51,6 +55,11 @@ constexpr int kRecordTypes[] = {6, 0};
 constexpr double kTimeGoal = 10;
 constexpr double kPeakGoal = 16;
 constexpr double kRawSocketGoal = 1.3;
+// A 16 MiB record: the Content-Length call against the floor of 1024-byte raw reads and a bare
+// DOM parse of the same envelope, and the other framings against the Content-Length call.
+constexpr std::size_t kLargeRecordBytes = 16 << 20;
+constexpr double kLargeRecordGoal = 1.0;
+constexpr double kFramingGoal = 1.1;
 
 const emrclient::testing::HostLibrary& Library() {
     static const emrclient::testing::HostLibrary library;
@@ -229,6 +238,76 @@ void RawSocketSmall(benchmark::State& state, bool bareXml, SmallServer kind) {
     }
 }
 
+enum Framing : int { kContentLength, kChunked, kUntilClose };
+const char* const kFramingNames[] = {"Content-Length", "chunked", "closed by server"};
+
+std::string LargeRecordName(int framing) {
+    return std::string("InitParser/16MiB_record/") + kFramingNames[framing];
+}
+
+const std::string& LargeRecordEnvelope() {
+    static const std::string envelope = emrclient::testing::SoapResponse(
+        "GetXml", emrclient::bench::BaseRecordDocument(kLargeRecordBytes).text);
+    return envelope;
+}
+
+// One server per framing for the whole program; chunks of 8 KiB.
+const emrclient::testing::ScriptedServer& LargeRecordServer(int framing) {
+    using namespace emrclient::testing;
+    static std::map<int, std::unique_ptr<ScriptedServer>> servers;
+    std::unique_ptr<ScriptedServer>& server = servers[framing];
+    if (!server) {
+        ScriptedServer::Options options;
+        options.lifetime = RecordService::kLifetime;
+        const std::string& envelope = LargeRecordEnvelope();
+        server = std::make_unique<ScriptedServer>(
+            framing == kContentLength ? Answer(HttpResponse(envelope))
+            : framing == kChunked     ? Answer(HttpChunkedResponse(envelope, {8192}))
+                                      : AnswerThenClose(HttpResponseUntilClose(envelope)),
+            options);
+    }
+    return *server;
+}
+
+std::string ServerText(const emrclient::testing::ScriptedServer& server) {
+    return server.address() + ":" + std::to_string(server.port());
+}
+
+void InitParserLargeRecord(benchmark::State& state, int framing) {
+    const std::string server = ServerText(LargeRecordServer(framing));
+    auto initParser = Library().InitParser();
+    std::vector<char> buffer(2 * kLargeRecordBytes + kMiB, '\0');
+    auto call = [&] { return initParser(server.c_str(), kResidenceNo, "2", buffer.data()); };
+    if (call() != 1 || std::strlen(buffer.data()) < kLargeRecordBytes / 2) {
+        state.SkipWithError("InitParser did not give the record");
+        return;
+    }
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(call());
+        benchmark::ClobberMemory();
+    }
+}
+
+// The library's request, replayed by a raw client reading 1024 bytes at a time, and the bare
+// parse of the envelope it received.
+void RawLargeRecord(benchmark::State& state) {
+    const emrclient::testing::ScriptedServer& server = LargeRecordServer(kContentLength);
+    std::vector<char> buffer(2 * kLargeRecordBytes + kMiB, '\0');
+    if (Library().InitParser()(ServerText(server).c_str(), kResidenceNo, "2", buffer.data()) != 1 ||
+        server.Requests().empty()) {
+        state.SkipWithError("no request to replay");
+        return;
+    }
+    const std::string request = server.Requests().front();
+    for (auto _ : state) {
+        if (!emrclient::bench::BareParseReply(
+                emrclient::bench::RawExchange(server.address(), server.port(), request))) {
+            state.SkipWithError("the reply gave no document");
+            return;
+        }
+    }
+}
+
 void RegisterBenchmarks() {
     for (int type : kRecordTypes) {
         for (std::size_t size : {kSmallSize, kLargeSize}) {
@@ -252,6 +331,14 @@ void RegisterBenchmarks() {
         small(benchmark::RegisterBenchmark(("RawSocketWithBareXml/small_record" + suffix).c_str(),
                                            RawSocketSmall, true, kind));
     }
+    auto large = [](benchmark::internal::Benchmark* registered) {
+        registered->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(0.5)->Repetitions(5);
+    };
+    for (int framing : {kContentLength, kChunked, kUntilClose}) {
+        large(benchmark::RegisterBenchmark(LargeRecordName(framing).c_str(), InitParserLargeRecord,
+                                           framing));
+    }
+    large(benchmark::RegisterBenchmark("RawSocketWithBareParse/16MiB_record", RawLargeRecord));
 }
 
 // Medians of the repetitions, each pair from the same run. The goal is judged on the reply
@@ -287,6 +374,19 @@ void PrintTimeRatios(const BestTimeReporter& times) {
     }
     PrintSmallRatios(times, SmallServer::Epoll);
     PrintSmallRatios(times, SmallServer::ThreadPerConnection);
+    const double lengthCall = times.Best(LargeRecordName(kContentLength));
+    const double floor = times.Best("RawSocketWithBareParse/16MiB_record");
+    PrintRatio("InitParser/16MiB_record, Content-Length vs 1024-byte raw receive + bare parse",
+               lengthCall / floor, kLargeRecordGoal,
+               std::to_string(lengthCall * 1e3) + " ms / " + std::to_string(floor * 1e3) + " ms");
+    for (int framing : {kChunked, kUntilClose}) {
+        const double call = times.Best(LargeRecordName(framing));
+        PrintRatio(
+            std::string("InitParser/16MiB_record, ") + kFramingNames[framing] +
+                " vs Content-Length",
+            call / lengthCall, kFramingGoal,
+            std::to_string(call * 1e3) + " ms / " + std::to_string(lengthCall * 1e3) + " ms");
+    }
 }
 
 double PeakGrowth(const LargeRecords& records, int type, const std::string& warmUpServer) {

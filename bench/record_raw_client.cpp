@@ -13,8 +13,8 @@ namespace emrclient::bench {
 
 namespace {
 
-// The library reads a reply 1 KiB at a time; reading the same way leaves its own work as the
-// only difference.
+// Reads of 1 KiB, what the library once read at a time: the floor the goals are stated against
+// (the library now reads 64 KiB at a time).
 constexpr std::size_t kReadBytes = 1024;
 
 class Socket {

@@ -24,13 +24,11 @@ enum RecordType : std::int32_t {
 constexpr std::int32_t kFetched = 1;
 
 // Every fetched record reaches the caller through one of these two. A record is encoded to the
-// system ANSI code page here, in one place; the chart encodes itself while it is serialized.
-// Each takes the record over and lets it go once its ANSI text is made, so the record is never
-// held beside the copy in the caller's buffer.
-std::int32_t DeliverRecord(char* buffer, WideString record) {
-    const std::string ansi = WideToAnsi(record);
-    WideString().swap(record);
-    CopyResult(buffer, ansi);
+// system ANSI code page here, in one place, straight into the caller's buffer: no ANSI copy
+// of a large record is made on the way. The chart encodes itself while it is serialized and
+// lets the document go before its text is copied into the caller's buffer.
+std::int32_t DeliverRecord(char* buffer, const WideString& record) {
+    WideToAnsiInto(record.c_str(), buffer);
     return kFetched;
 }
 

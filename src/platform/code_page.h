@@ -33,6 +33,19 @@ ThreadCodePageLookup ChooseThreadCodePageLookup();
 // Whole-text conversions: what has no counterpart is substituted, never reported.
 WideString DecodeAll(const CodePage& cp, const char* text, std::size_t length);
 std::string EncodeAll(const CodePage& cp, const char16_t* text, std::size_t length);
+// EncodeAll's bytes written into out instead, which has room for them and one byte more;
+// gives their count. No byte of out behind them and that one byte is written.
+#ifdef _WIN32
+// Through EncodeAll's string for now; Windows' conversion can write into out itself.
+inline std::size_t EncodeAllInto(const CodePage& cp, const char16_t* text, std::size_t length,
+                                 char* out) {
+    const std::string encoded = EncodeAll(cp, text, length);
+    encoded.copy(out, encoded.size());
+    return encoded.size();
+}
+#else
+std::size_t EncodeAllInto(const CodePage& cp, const char16_t* text, std::size_t length, char* out);
+#endif
 
 // True when texts encode the same in pieces as whole, provided no character is cut in two:
 // the code page keeps no state from one character to the next (no shift states, no

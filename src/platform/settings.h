@@ -39,8 +39,10 @@ inline constexpr const char* kLibraryVersion = EMRCLIENT_VERSION;
 
 // The port of an endpoint URL that names none, and of a protocol object before SetServer.
 inline constexpr std::int32_t kDefaultPort = 80;
-// One read of a reply takes at most this many bytes.
-inline constexpr std::size_t kReceiveChunkBytes = 1024;
+// One read of a reply takes at most this many bytes. What a read gives is what the peer has sent
+// so far, so the size is invisible on the wire; a large reply takes few system calls. The
+// reads go straight into the reply's own string (on the heap: a thread's stack may be small).
+inline constexpr std::size_t kReceiveChunkBytes = std::size_t{64} << 10;
 // Once a reply's Content-Length is known, room for the whole reply is reserved at once, but
 // never more than this: a server's claim is not taken on trust. Larger replies still arrive,
 // growing as they come.

@@ -23,7 +23,7 @@ constexpr std::size_t kMaxReplyBytes =
 
 // The number of a Content-Length value: leading white space skipped, decimal digits up to the
 // first other character, 0 when there is none. Nothing when the digits overflow.
-std::optional<std::size_t> ReadContentLengthNumber(const std::string& text, std::size_t begin,
+std::optional<std::size_t> ReadContentLengthNumber(std::string_view text, std::size_t begin,
                                                    std::size_t end) {
     std::size_t position = begin;
     while (position < end && std::isspace(static_cast<unsigned char>(text[position]))) {
@@ -42,7 +42,7 @@ std::optional<std::size_t> ReadContentLengthNumber(const std::string& text, std:
 
 }  // namespace
 
-std::optional<std::size_t> ContentLengthScan::Update(const std::string& text) {
+std::optional<std::size_t> ContentLengthScan::Update(std::string_view text) {
     switch (stage_) {
         case Stage::Name:
             return FindName(text);
@@ -58,9 +58,9 @@ std::optional<std::size_t> ContentLengthScan::Update(const std::string& text) {
     return std::nullopt;
 }
 
-std::optional<std::size_t> ContentLengthScan::FindName(const std::string& text) {
+std::optional<std::size_t> ContentLengthScan::FindName(std::string_view text) {
     std::size_t position = search_.Find(text);
-    if (position == std::string::npos) {
+    if (position == std::string_view::npos) {
         return std::nullopt;
     }
     // The first occurrence stays the first however the text grows; at position 0 it is no
@@ -75,9 +75,9 @@ std::optional<std::size_t> ContentLengthScan::FindName(const std::string& text) 
     return FindLineEnd(text);
 }
 
-std::optional<std::size_t> ContentLengthScan::FindLineEnd(const std::string& text) {
+std::optional<std::size_t> ContentLengthScan::FindLineEnd(std::string_view text) {
     std::size_t lineEnd = search_.Find(text);
-    if (lineEnd == std::string::npos) {
+    if (lineEnd == std::string_view::npos) {
         return std::nullopt;
     }
     std::optional<std::size_t> number = ReadContentLengthNumber(text, valueStart_, lineEnd);
@@ -91,9 +91,9 @@ std::optional<std::size_t> ContentLengthScan::FindLineEnd(const std::string& tex
     return FindBlankLine(text);
 }
 
-std::optional<std::size_t> ContentLengthScan::FindBlankLine(const std::string& text) {
+std::optional<std::size_t> ContentLengthScan::FindBlankLine(std::string_view text) {
     std::size_t blankLine = search_.Find(text);
-    if (blankLine == std::string::npos) {
+    if (blankLine == std::string_view::npos) {
         return std::nullopt;
     }
     std::size_t headerBytes = blankLine + kBlankLine.size();

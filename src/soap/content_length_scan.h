@@ -3,7 +3,6 @@
 
 #include <cstddef>
 #include <optional>
-#include <string>
 #include <string_view>
 
 #include "soap/growing_text_search.h"
@@ -19,7 +18,7 @@ class ContentLengthScan {
   public:
     // Throws CCommException messages::kBadContentLength when the announced number reads as 0 or
     // as no number, or when the reply it announces is too large to be held.
-    std::optional<std::size_t> Update(const std::string& text);
+    std::optional<std::size_t> Update(std::string_view text);
 
   private:
     // Only this exact spelling counts, both capitals and one blank after the colon, although
@@ -30,9 +29,9 @@ class ContentLengthScan {
 
     enum class Stage { Name, LineEnd, BlankLine, Known, Never };
 
-    std::optional<std::size_t> FindName(const std::string& text);
-    std::optional<std::size_t> FindLineEnd(const std::string& text);
-    std::optional<std::size_t> FindBlankLine(const std::string& text);
+    std::optional<std::size_t> FindName(std::string_view text);
+    std::optional<std::size_t> FindLineEnd(std::string_view text);
+    std::optional<std::size_t> FindBlankLine(std::string_view text);
 
     Stage stage_ = Stage::Name;
     // The current stage's search.

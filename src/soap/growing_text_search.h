@@ -2,7 +2,6 @@
 #pragma once
 
 #include <cstddef>
-#include <string>
 #include <string_view>
 
 namespace emrclient {
@@ -24,9 +23,9 @@ class GrowingTextSearch {
     explicit GrowingTextSearch(std::string_view pattern, std::size_t start = 0)
         : pattern_(pattern), resumeAt_(start) {}
 
-    std::size_t Find(const std::string& text) {
-        const std::size_t found = text.find(pattern_.data(), resumeAt_, pattern_.size());
-        if (found == std::string::npos) {
+    std::size_t Find(std::string_view text) {
+        const std::size_t found = text.find(pattern_, resumeAt_);
+        if (found == std::string_view::npos) {
             const std::size_t keep = pattern_.size() - 1;
             if (text.size() > keep && text.size() - keep > resumeAt_) {
                 resumeAt_ = text.size() - keep;

@@ -1,6 +1,7 @@
 #include "soap/receive_loop.h"
 
 #include <algorithm>
+#include <memory>
 #include <optional>
 #include <string_view>
 
@@ -11,6 +12,7 @@
 #include "soap/growing_text_search.h"
 #include "soap/interim_reply.h"
 #include "soap/messages.h"
+#include "soap/reply_buffer.h"
 
 namespace emrclient {
 
@@ -25,12 +27,22 @@ class ReplyReceiver {
   public:
     explicit ReplyReceiver(ReplyShape* shape) : shape_(shape) {}
 
-    // Takes one read's bytes; true once the reply is complete.
-    bool Take(const char* data, std::size_t size) {
+    // Where the next read is to put at most capacity bytes: behind the reply received so far,
+    // or, in a chunked body, a buffer the decoder takes the chunk data from.
+    char* Room(std::size_t capacity) {
         if (chunked_) {
-            return chunked_->Feed(data, size, text_) != ChunkedBodyDecoder::Status::NeedMore;
+            return framed_.get();
         }
-        text_.append(data, size);
+        return received_.Room(capacity);
+    }
+
+    // Takes the count bytes one read put into Room; true once the reply is complete.
+    bool Take(std::size_t count) {
+        if (chunked_) {
+            return chunked_->Feed(framed_.get(), count, decoded_) !=
+                   ChunkedBodyDecoder::Status::NeedMore;
+        }
+        received_.Commit(count);
         if (!finalHeaderBlockSeen_) {
             if (!FindFinalHeaderBlock()) {
                 return false;
@@ -49,13 +61,13 @@ class ReplyReceiver {
         // A chunked body still waits for its last chunk, and a known length was not reached:
         // Take would have ended the reading otherwise. Before the final header block is
         // complete the length has not been looked at; an unusable one fails now.
-        if (chunked_ || lengthScan_.Update(text_)) {
+        if (chunked_ || lengthScan_.Update(received_.Received())) {
             ThrowCutReply();
         }
-        return std::move(text_);
+        return received_.Release();
     }
 
-    std::string Release() { return std::move(text_); }
+    std::string Release() { return chunked_ ? std::move(decoded_) : received_.Release(); }
 
   private:
     void NoteShape(ReplyShape::Framing framing) {
@@ -73,8 +85,8 @@ class ReplyReceiver {
     // block's blank line has arrived.
     bool FindFinalHeaderBlock() {
         for (;;) {
-            const std::size_t position = blankLine_.Find(text_);
-            if (position == std::string::npos) {
+            const std::size_t position = blankLine_.Find(received_.Received());
+            if (position == std::string_view::npos) {
                 return false;
             }
             bodyStart_ = position + kBlankLine.size();
@@ -82,28 +94,31 @@ class ReplyReceiver {
                 finalHeaderBlockSeen_ = true;
                 return true;
             }
-            text_.erase(0, bodyStart_);
+            received_.DropFront(bodyStart_);
             blankLine_ = GrowingTextSearch(kBlankLine);
         }
     }
 
     // Status line and header lines, each with its line end.
-    std::string_view HeaderBlock() const { return std::string_view(text_.data(), bodyStart_ - 2); }
+    std::string_view HeaderBlock() const { return received_.Received().substr(0, bodyStart_ - 2); }
 
-    // A chunked body is decoded from here on, also what of it has arrived already. Gives true
-    // when the bytes at hand completed the body.
+    // A chunked body is decoded from here on, also what of it has arrived already; the header
+    // block stays in front of the decoded body. Gives true when the bytes at hand completed
+    // the body.
     bool StartChunkedBody() {
-        std::string framed = text_.substr(bodyStart_);
-        text_.resize(bodyStart_);
+        const std::string framed(received_.Received().substr(bodyStart_));
+        decoded_ = received_.Release();
+        decoded_.resize(bodyStart_);
+        framed_ = std::make_unique<char[]>(settings::kReceiveChunkBytes);
         chunked_.emplace();
-        return chunked_->Feed(framed.data(), framed.size(), text_) !=
+        return chunked_->Feed(framed.data(), framed.size(), decoded_) !=
                ChunkedBodyDecoder::Status::NeedMore;
     }
 
     // The length is looked for only once the final header block is complete, so that a
     // chunked one wins over a Content-Length however the bytes arrive.
     bool LengthReached() {
-        std::optional<std::size_t> expected = lengthScan_.Update(text_);
+        std::optional<std::size_t> expected = lengthScan_.Update(received_.Received());
         if (!expected) {
             return false;
         }
@@ -111,27 +126,33 @@ class ReplyReceiver {
             shape_->framing = ReplyShape::Framing::Length;
         }
         ReserveOnce(*expected);
-        return text_.size() >= *expected;
+        return received_.Received().size() >= *expected;
     }
 
     // Once the whole reply's size is known, room for it is made at once instead of growing
-    // step by step; growing a large string costs fresh pages and copies at every step. A
-    // server's claim beyond settings::kMaxReservedReplyBytes is not taken on trust.
+    // step by step; growing a large string costs fresh pages and copies at every step. The
+    // room takes one whole read past the reply as well, so the read that completes it finds
+    // room without growing. A server's claim beyond settings::kMaxReservedReplyBytes is not
+    // taken on trust.
     void ReserveOnce(std::size_t expected) {
         if (!reserved_) {
             reserved_ = true;
-            text_.reserve(std::min(expected, settings::kMaxReservedReplyBytes));
+            received_.Reserve(std::min(expected, settings::kMaxReservedReplyBytes) +
+                              settings::kReceiveChunkBytes);
         }
     }
 
-    std::string text_;
+    ReplyBuffer received_;
     bool reserved_ = false;
     ContentLengthScan lengthScan_;
     GrowingTextSearch blankLine_{kBlankLine};
     bool finalHeaderBlockSeen_ = false;
     std::size_t bodyStart_ = 0;
+    // A chunked body: the reads' framed bytes and what they decode to behind the header block.
     std::optional<ChunkedBodyDecoder> chunked_;
     ReplyShape* shape_;
+    std::unique_ptr<char[]> framed_;
+    std::string decoded_;
 };
 
 }  // namespace
@@ -140,19 +161,19 @@ namespace {
 
 std::string ReceiveShapedReply(ByteSource& source, std::size_t maxReplyBytes, ReplyShape* shape) {
     ReplyReceiver receiver(shape);
-    char buffer[settings::kReceiveChunkBytes];
     std::size_t received = 0;
     for (;;) {
         // One byte past the bound is asked for: it tells a reply of exactly maxReplyBytes
         // bytes that ends there from a longer one.
         const std::size_t left = maxReplyBytes - received;
-        const std::size_t capacity = left < sizeof buffer ? left + 1 : sizeof buffer;
-        const std::ptrdiff_t count = source.Read(buffer, capacity);
+        const std::size_t capacity =
+            left < settings::kReceiveChunkBytes ? left + 1 : settings::kReceiveChunkBytes;
+        const std::ptrdiff_t count = source.Read(receiver.Room(capacity), capacity);
         if (count <= 0) {
             return receiver.Finish();
         }
         received += static_cast<std::size_t>(count);
-        if (receiver.Take(buffer, static_cast<std::size_t>(count))) {
+        if (receiver.Take(static_cast<std::size_t>(count))) {
             return receiver.Release();
         }
         if (received > maxReplyBytes) {

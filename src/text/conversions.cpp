@@ -41,6 +41,13 @@ std::string WideToAnsi(const char16_t* text) {
     return platform::EncodeAll(platform::SystemAnsiCodePage(), text, WideLength(text));
 }
 
+std::size_t WideToAnsiInto(const char16_t* text, char* out) {
+    const std::size_t written =
+        platform::EncodeAllInto(platform::SystemAnsiCodePage(), text, WideLength(text), out);
+    out[written] = '\0';
+    return written;
+}
+
 AnsiPieceEncoder::AnsiPieceEncoder(std::string& out, const platform::CodePage& cp)
     : codePage_(cp), pieceByPiece_(platform::EncodesPieceByPiece(cp)), out_(out) {}
 

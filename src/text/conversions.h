@@ -19,6 +19,10 @@ std::string WideToAnsi(const char16_t* text);
 inline std::string WideToAnsi(const WideString& text) {
     return WideToAnsi(text.c_str());
 }
+// WideToAnsi's bytes and a zero byte written straight into out, which has room for them: a
+// large text is encoded once, with no string between it and out. Gives the byte count, the
+// zero byte not counted.
+std::size_t WideToAnsiInto(const char16_t* text, char* out);
 
 // Encodes a UTF-16 text that arrives in pieces, appending to out: the bytes are those
 // EncodeAll gives for the whole text (WideToAnsi's, for the system ANSI code page and a text

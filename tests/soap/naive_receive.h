@@ -155,13 +155,14 @@ inline std::string NaiveFinalReply(const std::string& received) {
 
 inline std::string NaiveReceive(ByteSource& source, std::size_t maxReplyBytes) {
     std::string received;
-    char buffer[1024];
+    std::string buffer(settings::kReceiveChunkBytes, '\0');
     for (;;) {
         std::size_t left = maxReplyBytes - received.size();
-        std::ptrdiff_t count = source.Read(buffer, left < sizeof buffer ? left + 1 : sizeof buffer);
+        std::ptrdiff_t count =
+            source.Read(buffer.data(), left < buffer.size() ? left + 1 : buffer.size());
         bool ended = count <= 0;
         if (!ended) {
-            received.append(buffer, static_cast<std::size_t>(count));
+            received.append(buffer.data(), static_cast<std::size_t>(count));
         }
         std::string reply = NaiveFinalReply(received);
         std::size_t headerEnd = reply.find("\r\n\r\n");

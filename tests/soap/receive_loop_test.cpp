@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <random>
 #include <string>
 #include <vector>
@@ -79,8 +80,9 @@ TEST(ReceiveLoop, ReplySplitIntoSingleBytesIsReadExactly) {
 }
 
 TEST(ReceiveLoop, HeaderBlockLongerThanOneReadIsFoundOnceComplete) {
-    std::string header =
-        "HTTP/1.1 200 OK\r\nX-Padding: " + std::string(3000, 'p') + "\r\nContent-Length: 5\r\n\r\n";
+    std::string header = "HTTP/1.1 200 OK\r\nX-Padding: " +
+                         std::string(2 * settings::kReceiveChunkBytes + 952, 'p') +
+                         "\r\nContent-Length: 5\r\n\r\n";
     std::string reply = header + "12345";
     SplitByteSource source(reply + "NEXT", {reply.size(), 4});
     EXPECT_EQ(ReceiveReply(source), reply);
@@ -303,7 +305,7 @@ TEST(ReceiveLoop, ReplyEndingWithinTheBoundIsRead) {
     const std::string exactLength =
         lengthHeader + std::string(kSmallBound - lengthHeader.size(), 'y');
     ASSERT_EQ(exactLength.size(), kSmallBound);
-    SplitByteSource length(exactLength + "NEXT", {});
+    SplitByteSource length(exactLength + "NEXT", {kSmallBound});
     EXPECT_EQ(ReceiveReply(length, kSmallBound), exactLength);
 
     const std::string chunkedWire =
@@ -363,14 +365,64 @@ TEST(ReceiveLoop, MalformedChunkedBodyGivesWhatWasDecoded) {
     EXPECT_EQ(ReceiveReply(missingLineEnd), kChunkedHeader + "abc");
 }
 
-TEST(ReceiveLoop, ChunkedBodyLargerThanManyReads) {
-    std::string body(5000, 'x');
-    for (std::size_t i = 0; i < body.size(); ++i) {
-        body[i] = static_cast<char>('a' + i % 26);
+// Text of the given length that shows where a byte went astray.
+std::string Letters(std::size_t length) {
+    std::string text(length, 'x');
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        text[i] = static_cast<char>('a' + i % 26);
     }
-    std::string reply = kChunkedHeader + "1388\r\n" + body + "\r\n0\r\n\r\n";
+    return text;
+}
+
+std::string Hex(std::size_t value) {
+    char digits[20];
+    std::snprintf(digits, sizeof digits, "%zx", value);
+    return digits;
+}
+
+TEST(ReceiveLoop, ChunkedBodyLargerThanManyReads) {
+    const std::string body = Letters(3 * settings::kReceiveChunkBytes + 5000);
+    std::string reply = kChunkedHeader + Hex(body.size()) + "\r\n" + body + "\r\n0\r\n\r\n";
     SplitByteSource source(reply, {});
     EXPECT_EQ(ReceiveReply(source), kChunkedHeader + body);
+    EXPECT_GE(source.reads(), 4u);
+}
+
+struct LargeCase {
+    const char* name;
+    std::string wire;
+    std::string expected;
+    // Reads that find the connection closed: only a reply framed by the close waits for it.
+    std::size_t readsAtEnd;
+};
+
+// Replies of several reads in every framing, the reads cut around the read size: each read is
+// offered a whole read's room, the reply is whole, and the reading ends at its end.
+TEST(ReceiveLoop, RepliesOfManyReadsAreReadWholeInEveryFraming) {
+    constexpr std::size_t kRead = settings::kReceiveChunkBytes;
+    const std::string body = Letters(3 * kRead + 17);
+    const std::string lengthReply =
+        "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+    const std::string closedReply = "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n" + body;
+    const std::string chunks = Hex(kRead) + "\r\n" + body.substr(0, kRead) + "\r\n" +
+                               Hex(body.size() - kRead) + ";e=1\r\n" + body.substr(kRead) +
+                               "\r\n0\r\n\r\n";
+    const std::vector<LargeCase> cases = {
+        {"Content-Length", lengthReply, lengthReply, 0},
+        {"closed by the server", closedReply, closedReply, 1},
+        {"chunked", kContinue + kChunkedHeader + chunks, kChunkedHeader + body, 0},
+    };
+    const std::vector<std::vector<std::size_t>> splits = {
+        {}, {1, kRead - 1, kRead, kRead + 1}, {7, 7, 7}, {kRead - 3, 2 * kRead, 1, 2}};
+    for (const LargeCase& c : cases) {
+        for (const std::vector<std::size_t>& split : splits) {
+            SplitByteSource source(c.wire, split);
+            EXPECT_EQ(ReceiveReply(source), c.expected) << c.name;
+            EXPECT_EQ(source.consumed(), c.wire.size()) << c.name;
+            EXPECT_EQ(source.readsAtEnd(), c.readsAtEnd) << c.name;
+            EXPECT_EQ(source.smallestCapacity(), kRead) << c.name;
+        }
+    }
 }
 
 // Random replies of every kind, cut at random points: the incremental loop gives exactly what

@@ -35,6 +35,7 @@ class SplitByteSource final : public ByteSource {
 
     std::ptrdiff_t Read(char* buffer, std::size_t capacity) override {
         ++reads_;
+        smallestCapacity_ = std::min(smallestCapacity_, capacity);
         if (position_ >= bytes_.size()) {
             ++readsAtEnd_;
             return endResult_;
@@ -59,6 +60,8 @@ class SplitByteSource final : public ByteSource {
     std::size_t reads() const { return reads_; }
     // Reads that found no byte left (the reader waited for more than there was).
     std::size_t readsAtEnd() const { return readsAtEnd_; }
+    // The least room a read was offered.
+    std::size_t smallestCapacity() const { return smallestCapacity_; }
 
   private:
     std::size_t pieceLeft() const { return pieces_[piece_] - pieceUsed_; }
@@ -71,6 +74,7 @@ class SplitByteSource final : public ByteSource {
     std::size_t pieceUsed_ = 0;
     std::size_t reads_ = 0;
     std::size_t readsAtEnd_ = 0;
+    std::size_t smallestCapacity_ = static_cast<std::size_t>(-1);
 };
 
 }  // namespace emrclient::testing

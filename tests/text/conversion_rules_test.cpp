@@ -43,6 +43,25 @@ TEST(ConversionRules, SubstitutesWithoutReporting) {
     EXPECT_EQ(wide[2], u'b');
 }
 
+// Straight into a buffer: WideToAnsi's bytes and one zero byte, every other byte as it was.
+TEST(ConversionRules, IntoABufferWritesExactlyTheTextAndOneZero) {
+    const WideString texts[] = {
+        u"",
+        u"\u9519\u8BEF",
+        u"a\u0E01b\U0001F600\xD83D"
+        u"c",
+        u"ab\0cd",
+        WideString(70000, u'\u4E2D') + u"x",
+    };
+    for (const WideString& text : texts) {
+        const std::string expected = WideToAnsi(text);
+        std::string buffer(2 * text.size() + 16, '#');
+        EXPECT_EQ(WideToAnsiInto(text.c_str(), buffer.data()), expected.size());
+        EXPECT_EQ(buffer, expected + '\0' + std::string(buffer.size() - expected.size() - 1, '#'))
+            << text.size() << " units";
+    }
+}
+
 struct BudgetCase {
     const char16_t* text;
     bool converts;

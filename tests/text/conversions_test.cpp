@@ -5,6 +5,10 @@
 #include <gtest/gtest.h>
 #include <locale.h>
 
+#include <random>
+#include <string>
+#include <vector>
+
 #include "platform/ansi_code_page_setting.h"
 
 namespace emrclient {
@@ -54,6 +58,47 @@ TEST(AnsiPieceEncoder, StatefulCharsetsGetTheWholeText) {
     }
     EXPECT_TRUE(platform::EncodesPieceByPiece(platform::CodePage{"windows-936"}));
     EXPECT_FALSE(platform::EncodesPieceByPiece(platform::CodePage{"ISO-2022-JP"}));
+}
+
+// Texts of long and short ASCII runs between characters a code page has, lacks or cannot
+// have (surrogate pairs, lone surrogates), in every kind of ICU code page: the bytes written
+// into a buffer are the whole text's, and nothing is written behind them and their one byte
+// (ICU's ISO-8859-1 writes past its result into the room it is given).
+TEST(EncodeAllInto, GivesTheWholeTextsBytesInEveryKindOfCodePage) {
+    const std::vector<WideString> pieces = {
+        WideString(40, u'a'),
+        u"<x>",
+        WideString(31, u'b'),
+        WideString(32, u'c'),
+        u"\u4E2D\u6587",
+        u"\u0E01",
+        u"\U0001F600",
+        u"\xD83D",
+        u"\xDE00",
+        u"\u00E9",
+        u"\x7F\x01",
+    };
+    const char* const codePages[] = {"windows-936", "UTF-8",    "windows-1252", "ISO-8859-1",
+                                     "US-ASCII",    "GB18030",  "ibm-37",       "ISO-2022-JP",
+                                     "UTF-16",      "Shift_JIS"};
+    std::mt19937 random(20240301);
+    for (const char* name : codePages) {
+        const platform::CodePage cp{name};
+        for (int round = 0; round < 300; ++round) {
+            WideString text;
+            for (int part = static_cast<int>(random() % 9); part >= 0; --part) {
+                text += pieces[random() % pieces.size()];
+            }
+            const std::string expected = platform::EncodeAll(cp, text.data(), text.size());
+            std::string buffer(4 * text.size() + 32, '#');
+            ASSERT_EQ(platform::EncodeAllInto(cp, text.data(), text.size(), buffer.data()),
+                      expected.size())
+                << name;
+            EXPECT_EQ(buffer.substr(0, expected.size()), expected) << name << " round " << round;
+            EXPECT_EQ(buffer.find_first_not_of('#', expected.size() + 1), std::string::npos)
+                << name;
+        }
+    }
 }
 
 }  // namespace
