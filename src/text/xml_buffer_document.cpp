@@ -2,59 +2,20 @@
 
 #include <xercesc/dom/DOMError.hpp>
 #include <xercesc/dom/DOMLSException.hpp>
-#include <xercesc/dom/DOMLSResourceResolver.hpp>
 #include <xercesc/framework/MemBufInputSource.hpp>
 #include <xercesc/framework/Wrapper4InputSource.hpp>
 #include <xercesc/util/OutOfMemoryException.hpp>
 #include <xercesc/util/PlatformUtils.hpp>
-#include <xercesc/util/RuntimeException.hpp>
 #include <xercesc/util/XMLUni.hpp>
 
 #include "platform/settings.h"
+#include "text/native_utf16.h"
 #include "text/xml_owned.h"
+#include "text/xml_parse_safety.h"
 
 namespace emrclient {
 
 using namespace xercesc;
-
-namespace {
-
-// The library's own UTF-16 strings are in the machine's byte order, without a byte-order mark.
-#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-const XMLCh* const kNativeUtf16 = XMLUni::fgUTF16LEncodingString;
-#else
-const XMLCh* const kNativeUtf16 = XMLUni::fgUTF16BEncodingString;
-#endif
-
-// Refuses every external resource: no DTD, entity or schema is ever fetched by a parse. A
-// resolver that returns null asks for Xerces-C's default resolution, so this one fails the
-// way the parser itself fails a resource it may not open: the parse ends there with a fatal
-// error, as it does when default resolution is disabled.
-class RefuseAllResources final : public DOMLSResourceResolver {
-  public:
-    DOMLSInput* resolveResource(const XMLCh*, const XMLCh*, const XMLCh*, const XMLCh* systemId,
-                                const XMLCh*) override {
-        ThrowXMLwithMemMgr1(RuntimeException, XMLExcepts::Gen_CouldNotOpenExtEntity, systemId,
-                            XMLPlatformUtils::fgMemoryManager);
-    }
-};
-
-RefuseAllResources refuseAllResources;
-
-// A parse reads only the bytes it is given: external subsets, external entities and schema
-// locations are never loaded (the flags and the resolver each keep them out on their own),
-// and internal entity expansion is bounded in count here and in bytes by the parser's memory
-// budget, so a hostile text can neither read local files nor expand without end.
-void MakeSafe(DOMConfiguration& config, SecurityManager& securityManager, bool resolverAlone) {
-    config.setParameter(XMLUni::fgXercesLoadExternalDTD, resolverAlone);
-    config.setParameter(XMLUni::fgXercesDisableDefaultEntityResolution, !resolverAlone);
-    config.setParameter(XMLUni::fgXercesLoadSchema, false);
-    config.setParameter(XMLUni::fgXercesSecurityManager, &securityManager);
-    config.setParameter(XMLUni::fgDOMResourceResolver,
-                        static_cast<DOMLSResourceResolver*>(&refuseAllResources));
-}
-
-}  // namespace
 
 // Elements are counted when they open and when they are complete; the document element is
 // not always reported, which leaves the count at most one short.
