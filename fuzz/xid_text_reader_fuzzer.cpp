@@ -42,6 +42,20 @@ std::string ExpandNesting(const std::string& xml) {
     return expanded;
 }
 
+// For a report: the answer's UTF-16 units in hexadecimal, or "none".
+std::string Describe(const std::optional<WideString>& answer) {
+    if (!answer) {
+        return "none";
+    }
+    std::string units;
+    for (char16_t unit : answer->substr(0, 64)) {
+        char hex[8];
+        std::snprintf(hex, sizeof hex, "%04X ", static_cast<unsigned>(unit));
+        units += hex;
+    }
+    return std::to_string(answer->size()) + " units: " + units;
+}
+
 std::optional<WideString> Reference(const WideString& text, const WideString& value) {
     try {
         return emrclient::testing::DomXidReference(text, value);
@@ -88,8 +102,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     emrclient::ReplaceAll(value, u" ", u"");
-    if (OnePass(text, value) != Reference(text, value)) {
-        std::fprintf(stderr, "xid text reader: the one-pass answer differs from the DOM walk's\n");
+    const std::optional<WideString> onePass = OnePass(text, value);
+    const std::optional<WideString> reference = Reference(text, value);
+    if (onePass != reference) {
+        std::fprintf(stderr,
+                     "xid text reader: the one-pass answer (%s) differs from the DOM walk's (%s)\n",
+                     Describe(onePass).c_str(), Describe(reference).c_str());
         std::abort();
     }
     return 0;

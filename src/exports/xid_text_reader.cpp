@@ -1,6 +1,7 @@
 #include "exports/xid_text_reader.h"
 
 #include <xercesc/framework/MemBufInputSource.hpp>
+#include <xercesc/framework/XMLDocumentHandler.hpp>
 #include <xercesc/sax/SAXParseException.hpp>
 #include <xercesc/sax2/Attributes.hpp>
 #include <xercesc/sax2/DefaultHandler.hpp>
@@ -8,6 +9,7 @@
 #include <xercesc/sax2/XMLReaderFactory.hpp>
 #include <xercesc/util/OutOfMemoryException.hpp>
 #include <xercesc/util/SecurityManager.hpp>
+#include <xercesc/util/XMLString.hpp>
 #include <xercesc/util/XMLUni.hpp>
 
 #include <cstdint>
@@ -116,6 +118,35 @@ class XidTextHandler final : public DefaultHandler {
     WideString content_;
 };
 
+// Sees the XML declaration, which the SAX2 handlers are not told of. The DOM document takes
+// only the versions it knows and fails the parse for any other the scanner lets through
+// ("1.5" reads as 1.0); that failure is left to the tree.
+class DeclarationCheck final : public XMLDocumentHandler {
+  public:
+    void XMLDecl(const XMLCh* const version, const XMLCh* const, const XMLCh* const,
+                 const XMLCh* const) override {
+        if (version != nullptr && *version != 0 &&
+            !XMLString::equals(version, XMLUni::fgVersion1_0) &&
+            !XMLString::equals(version, XMLUni::fgVersion1_1)) {
+            throw ReadEnds{Outcome::NeedsTree};
+        }
+    }
+    void docCharacters(const XMLCh* const, const XMLSize_t, const bool) override {}
+    void docComment(const XMLCh* const) override {}
+    void docPI(const XMLCh* const, const XMLCh* const) override {}
+    void endDocument() override {}
+    void endElement(const XMLElementDecl&, const unsigned int, const bool,
+                    const XMLCh* const) override {}
+    void endEntityReference(const XMLEntityDecl&) override {}
+    void ignorableWhitespace(const XMLCh* const, const XMLSize_t, const bool) override {}
+    void resetDocument() override {}
+    void startDocument() override {}
+    void startElement(const XMLElementDecl&, const unsigned int, const XMLCh* const,
+                      const RefVectorOf<XMLAttr>&, const XMLSize_t, const bool,
+                      const bool) override {}
+    void startEntityReference(const XMLEntityDecl&) override {}
+};
+
 // A reader with XmlBufferDocument's parse: its scanner, namespaces on, no validation, no
 // schema, the same safety settings.
 std::unique_ptr<SAX2XMLReader> MakeReader(ParseMemoryBudget& budget,
@@ -142,6 +173,8 @@ XidReading ReadXidTextOnePass(const WideString& text, const WideString& value) {
     reader->setContentHandler(&handler);
     reader->setErrorHandler(&handler);
     reader->setLexicalHandler(&handler);
+    DeclarationCheck declarationCheck;
+    reader->installAdvDocHandler(&declarationCheck);
 
     MemBufInputSource source(reinterpret_cast<const XMLByte*>(text.data()), byteLength, u"",
                              /*adoptBuffer=*/false);

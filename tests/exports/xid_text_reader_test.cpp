@@ -92,6 +92,9 @@ const ReaderCase kCases[] = {
     {"unbound element prefix", u"<r><p:t xid='5'>v</p:t></r>", u"5", Outcome::Text},
     {"declaration naming another encoding", u"<?xml version='1.0' encoding='GBK'?><t xid='5'>1</t>",
      u"5", Outcome::Text},
+    {"version 1.1", u"<?xml version='1.1'?><r><t xid='5'>v</t></r>", u"5", Outcome::Text},
+    // The scanner reads 1.x as 1.0; the DOM document fails it.
+    {"version 1.5", u"<?xml version='1.5'?><r><t xid='5'>v</t></r>", u"5", Outcome::NeedsTree},
     {"bare doctype", u"<!DOCTYPE t><t xid='5'>x</t>", u"5", Outcome::Text},
     // No document element.
     {"empty text", u"", u"5", Outcome::NoDocument},
@@ -151,9 +154,20 @@ const ReaderCase kCases[] = {
      Outcome::NeedsTree},
 };
 
+// What the export makes of a search: an exception of the parser gives 0 as no document does.
+template <typename Search>
+std::optional<WideString> Answer(Search&& search) {
+    try {
+        return search();
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
 TEST(XidTextReader, AnswersAsTheDomWalk) {
     for (const ReaderCase& c : kCases) {
-        const std::optional<WideString> reference = DomXidReference(c.text, c.value);
+        const std::optional<WideString> reference =
+            Answer([&] { return DomXidReference(c.text, c.value); });
         const XidReading reading = ReadXidTextOnePass(c.text, c.value);
         EXPECT_EQ(reading.outcome, c.outcome)
             << c.name << "; the DOM gives " << Describe(reference);
@@ -165,7 +179,7 @@ TEST(XidTextReader, AnswersAsTheDomWalk) {
             case Outcome::NoDocument:
                 break;
             case Outcome::NeedsTree:
-                answer = FindXidTextInTree(c.text, c.value);
+                answer = Answer([&] { return FindXidTextInTree(c.text, c.value); });
                 break;
         }
         EXPECT_EQ(answer, reference)
