@@ -99,8 +99,8 @@ class XidTextHandler final : public DefaultHandler {
   private:
     // Whether a later start tag could take the parse past the depth limit, which would leave
     // no document whatever came before. A fatal error later changes nothing: the tree built up
-    // to it holds the complete match. The scan starts where the parser is, just past the end
-    // tag; one level is added in case it starts a tag early.
+    // to it holds the complete match. The parser stands just past the end tag's '>'; the level
+    // added covers a scan that would start at the end tag itself and count it as a close.
     bool LaterTextCanOverflow() const {
         const auto offset = static_cast<std::size_t>(reader_.getSrcOffset() / sizeof(char16_t));
         const std::u16string_view rest = text_.substr(std::min(offset, text_.size()));
