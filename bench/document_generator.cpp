@@ -81,7 +81,7 @@ class DocumentWriter {
             WriteSection(section);
         }
         // The last element with an xid holds text, so a search for it succeeds.
-        document_.text += "  <item xid=\"" + NextXid() + "\">" + Phrase() + "</item>\n" + close;
+        document_.text += "  <item xid=\"" + NextTextXid() + "\">" + Phrase() + "</item>\n" + close;
         return std::move(document_);
     }
 
@@ -95,6 +95,14 @@ class DocumentWriter {
         ++document_.xidCount;
         document_.lastXid = "X" + std::to_string(document_.xidCount);
         return document_.lastXid;
+    }
+    // For an element that holds text.
+    std::string NextTextXid() {
+        std::string xid = NextXid();
+        if (document_.firstTextXid.empty()) {
+            document_.firstTextXid = xid;
+        }
+        return xid;
     }
 
     void WriteSection(unsigned section) {
@@ -112,7 +120,7 @@ class DocumentWriter {
         std::string& text = document_.text;
         switch (std::uniform_int_distribution<int>(0, 5)(random_)) {
             case 0:  // a measured value with a unit and a superscript
-                text += "    <item xid=\"" + NextXid() + "\" unit=\"" +
+                text += "    <item xid=\"" + NextTextXid() + "\" unit=\"" +
                         Pick(units_.data(), units_.size()) + "\">" + Phrase() +
                         " 10<SUP>9</SUP> </item>\n";
                 break;
@@ -120,12 +128,12 @@ class DocumentWriter {
                 text += "    <item xid=\"" + NextXid() + "\"/>\n";
                 break;
             case 2:  // a field with a child element
-                text += "    <field xid = '" + NextXid() + "'><label>" + Phrase() + "</label> " +
-                        Phrase() + "</field>\n";
+                text += "    <field xid = '" + NextTextXid() + "'><label>" + Phrase() +
+                        "</label> " + Phrase() + "</field>\n";
                 break;
             default:  // plain text
-                text += "    <item xid=\"" + NextXid() + "\" type=\"text\">" + Phrase() + "， " +
-                        Phrase() + "。 </item>\n";
+                text += "    <item xid=\"" + NextTextXid() + "\" type=\"text\">" + Phrase() +
+                        "， " + Phrase() + "。 </item>\n";
                 break;
         }
     }

@@ -14,6 +14,9 @@ struct GeneratedDocument {
     // The xid value of the last element that carries one, so a search for it scans nearly the
     // whole text.
     std::string lastXid;
+    // The xid value of the first element that carries one and holds text, near the start of
+    // the text, so a search for it may stop after a few hundred bytes.
+    std::string firstTextXid;
     // How many elements carry an xid attribute.
     std::size_t xidCount = 0;
 };

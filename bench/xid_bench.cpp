@@ -5,9 +5,10 @@
 // (whose load hook is the process's first Xerces-C initialisation, so the library's DOM heap
 // sizes apply, and whose time includes the ANSI-to-UTF-16 conversion) against a bare parse in
 // a process of its own with a default XMLPlatformUtils::Initialize(), each side in fresh
-// processes by xid_parse_probe, alternating in rounds. The benchmarks in this process give the
-// earlier figure: both sides in one process, both on this process's default initialisation
-// (so not on the library's heap sizes) and sharing one heap.
+// processes by xid_parse_probe, alternating in rounds; beside it the export with the match
+// near the start of the text, which may stop reading there. The benchmarks in this process
+// give the earlier figure: both sides in one process, both on this process's default
+// initialisation (so not on the library's heap sizes) and sharing one heap.
 #include <benchmark/benchmark.h>
 
 #include <xercesc/util/PlatformUtils.hpp>
@@ -156,11 +157,12 @@ constexpr double kXid2Goal = 1.0;
 // comes from (the first rounds only).
 constexpr int kRounds = 5;
 constexpr int kDiagnosticRounds = 3;
-constexpr const char* kJudgedModes[] = {"export", "bare"};
+constexpr const char* kJudgedModes[] = {"export", "bare", "export-first"};
 constexpr const char* kDiagnosticModes[] = {"export-default-heap", "bare-library-heap",
                                             "library-parse", "convert"};
 constexpr const char* kAllModes[] = {
-    "export", "bare", "export-default-heap", "bare-library-heap", "library-parse", "convert"};
+    "export",        "bare",   "export-first", "export-default-heap", "bare-library-heap",
+    "library-parse", "convert"};
 
 int ProbeIterations(std::int64_t size) {
     return size >= (16 << 20) ? 3 : 30;
@@ -256,6 +258,17 @@ void SummarizeHostView() {
                 ", wall clock " + Milliseconds(Median(wall["export"])) + " / " +
                 Milliseconds(Median(wall["bare"])) + ", medians of " + std::to_string(kRounds) +
                 " rounds, each pair on one processor");
+        const GeneratedDocument& document = CachedRecordDocument(static_cast<std::size_t>(size));
+        // The value is quoted either way.
+        const double position =
+            static_cast<double>(std::min(document.text.find("\"" + document.firstTextXid + "\""),
+                                         document.text.find("'" + document.firstTextXid + "'"))) /
+            static_cast<double>(document.text.size());
+        char where[96];
+        std::snprintf(where, sizeof where, "the match %.4f%% into the text, CPU %s", position * 100,
+                      Milliseconds(median("export-first")).c_str());
+        PrintRatio("GetXidData2 with the match near the start / with the match last" + at,
+                   ratio("export-first", "export"), 0, where);
         PrintRatio("ANSI-to-UTF-16 conversion / GetXidData2 through the loaded library" + at,
                    ratio("convert", "export"), 0);
         PrintRatio("GetXidData2 on the library's DOM heap sizes / on the host's default ones" + at,

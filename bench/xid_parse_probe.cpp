@@ -13,6 +13,8 @@
 //   export               GetXidData2 through the loaded library, as a host calls it: the
 //                        library's load hook is the process's first Xerces-C initialisation,
 //                        so its DOM heap sizes apply; the ANSI-to-UTF-16 conversion is timed.
+//   export-first         the same, for the first xid whose element holds text: the match
+//                        lies near the start of the text.
 //   export-default-heap  the same after a default XMLPlatformUtils::Initialize() of the host,
 //                        so the library's heap sizes do not apply.
 //   bare                 a bare DOMLSParser parse of the UTF-16 text prepared outside the
@@ -104,16 +106,16 @@ struct Probe {
 
 bool MakeProbe(const std::string& mode, const emrclient::bench::GeneratedDocument& document,
                Probe& probe) {
-    if (mode == "export" || mode == "export-default-heap") {
+    if (mode == "export" || mode == "export-first" || mode == "export-default-heap") {
         if (mode == "export-default-heap") {
             XMLPlatformUtils::Initialize();
         }
         probe.library = std::make_unique<emrclient::testing::HostLibrary>();
         auto getXidData2 = probe.library->GetXidData2();
         probe.buffer.assign(2049, '\0');
-        probe.run = [&document, &probe, getXidData2] {
-            return getXidData2(document.text.c_str(), document.lastXid.c_str(),
-                               probe.buffer.data()) == 1 &&
+        const std::string& xid = mode == "export-first" ? document.firstTextXid : document.lastXid;
+        probe.run = [&document, &probe, &xid, getXidData2] {
+            return getXidData2(document.text.c_str(), xid.c_str(), probe.buffer.data()) == 1 &&
                    probe.buffer[0] != '\0';
         };
         return true;

@@ -1,75 +1,49 @@
 // GetXidData2: the text content of the first element whose xid attribute equals the value,
-// found in the parsed document.
-#include <xercesc/dom/DOMElement.hpp>
-
+// read in one pass where no tree is needed, from the DOM tree where one is.
 #include <algorithm>
+#include <optional>
 #include <string>
 
 #include "emrclient/emrclient.h"
 #include "exports/call_log.h"
 #include "exports/export_frame.h"
 #include "exports/normalize_xid_text.h"
+#include "exports/xid_text_reader.h"
+#include "exports/xid_tree_text.h"
 #include "text/conversions.h"
 #include "text/replace_all.h"
-#include "text/xml_buffer_document.h"
 
 namespace emrclient {
 
 namespace {
 
-using namespace xercesc;
-
 // The longest text GetXidData2 writes, terminator not counted; cut by bytes.
 constexpr std::string::size_type kMaxXid2Bytes = 2048;
 
-// The next node after node in document order within root's subtree, or null.
-DOMNode* NextInDocumentOrder(DOMNode* node, const DOMNode* root) {
-    if (DOMNode* child = node->getFirstChild()) {
-        return child;
+std::optional<WideString> FindXidText(const WideString& text, const WideString& value) {
+    XidReading reading = ReadXidTextOnePass(text, value);
+    switch (reading.outcome) {
+        case XidReading::Outcome::Text:
+            return std::move(reading.text);
+        case XidReading::Outcome::NoDocument:
+            return std::nullopt;
+        case XidReading::Outcome::NeedsTree:
+            break;
     }
-    for (; node != root; node = node->getParentNode()) {
-        if (DOMNode* sibling = node->getNextSibling()) {
-            return sibling;
-        }
-    }
-    return nullptr;
-}
-
-// The text content of the first element in document order whose xid equals value; empty when
-// none does. An element without the attribute has the empty value. The walk visits the
-// elements in the order of getElementsByTagName("*") without building the list.
-WideString FindXidContent(DOMElement* root, const WideString& value) {
-    for (DOMNode* node = root; node != nullptr; node = NextInDocumentOrder(node, root)) {
-        if (node->getNodeType() != DOMNode::ELEMENT_NODE) {
-            continue;
-        }
-        auto* element = static_cast<DOMElement*>(node);
-        if (value == element->getAttribute(u"xid")) {
-            const XMLCh* content = element->getTextContent();
-            return content != nullptr ? WideString(content) : WideString();
-        }
-    }
-    return WideString();
+    return FindXidTextInTree(text, value);
 }
 
 std::int32_t ExtractXidValue2(const char* xml, const char* xid, char* buffer) {
-    WideString text = AnsiToWide(xml);
-    XmlBufferDocument holder(text);
-    DOMDocument* document = holder.GetDocument();
-    if (document == nullptr) {
-        return 0;
-    }
+    const WideString text = AnsiToWide(xml);
     WideString value = AnsiToWide(xid);
     ReplaceAll(value, u" ", u"");
-    // Every element of a document lies under its document element.
-    DOMElement* root = document->getDocumentElement();
-    if (root == nullptr) {
+    std::optional<WideString> content = FindXidText(text, value);
+    if (!content) {
         return 0;
     }
-    WideString content = FindXidContent(root, value);
-    RemoveScriptTags(content);
-    NormalizeXidText(content);
-    std::string narrowed = WideToAnsi(content);
+    RemoveScriptTags(*content);
+    NormalizeXidText(*content);
+    std::string narrowed = WideToAnsi(*content);
     narrowed.resize(std::min(narrowed.size(), kMaxXid2Bytes));
     CopyResult(buffer, narrowed);
     return 1;

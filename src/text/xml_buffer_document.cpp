@@ -9,23 +9,13 @@
 #include <xercesc/util/XMLUni.hpp>
 
 #include "platform/settings.h"
+#include "text/native_utf16.h"
 #include "text/xml_owned.h"
 #include "text/xml_parse_safety.h"
 
 namespace emrclient {
 
 using namespace xercesc;
-
-namespace {
-
-// The library's own UTF-16 strings are in the machine's byte order, without a byte-order mark.
-#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-const XMLCh* const kNativeUtf16 = XMLUni::fgUTF16LEncodingString;
-#else
-const XMLCh* const kNativeUtf16 = XMLUni::fgUTF16BEncodingString;
-#endif
-
-}  // namespace
 
 // Elements are counted when they open and when they are complete; the document element is
 // not always reported, which leaves the count at most one short.

@@ -1,0 +1,207 @@
+#include "exports/xid_text_reader.h"
+
+#include <xercesc/framework/MemBufInputSource.hpp>
+#include <xercesc/framework/XMLDocumentHandler.hpp>
+#include <xercesc/sax/SAXParseException.hpp>
+#include <xercesc/sax2/Attributes.hpp>
+#include <xercesc/sax2/DefaultHandler.hpp>
+#include <xercesc/sax2/SAX2XMLReader.hpp>
+#include <xercesc/sax2/XMLReaderFactory.hpp>
+#include <xercesc/util/OutOfMemoryException.hpp>
+#include <xercesc/util/SecurityManager.hpp>
+#include <xercesc/util/XMLString.hpp>
+#include <xercesc/util/XMLUni.hpp>
+
+#include <cstdint>
+#include <memory>
+#include <string_view>
+
+#include "platform/settings.h"
+#include "text/native_utf16.h"
+#include "text/nesting_rise.h"
+#include "text/parse_memory_budget.h"
+#include "text/xml_parse_safety.h"
+
+namespace emrclient {
+
+namespace {
+
+using namespace xercesc;
+using Outcome = XidReading::Outcome;
+
+// Thrown from a handler to end the read with its outcome; Xerces-C passes it to the caller of
+// parse as it passes every exception that is not its own.
+struct ReadEnds {
+    Outcome outcome;
+};
+
+// Follows the parse event by event as XmlBufferDocument's tree and depth limit would, keeping
+// only the matching element's text.
+class XidTextHandler final : public DefaultHandler {
+  public:
+    XidTextHandler(std::u16string_view text, const WideString& value, const SAX2XMLReader& reader)
+        : text_(text), value_(value), reader_(reader) {}
+
+    bool sawElement() const { return sawElement_; }
+    WideString& content() { return content_; }
+
+    // As XmlBufferDocument's depth limit counts: every element when it opens, the one past
+    // the limit ending the parse without a document.
+    void startElement(const XMLCh*, const XMLCh*, const XMLCh*,
+                      const Attributes& attributes) override {
+        if (++depth_ > settings::kMaxElementDepth) {
+            throw ReadEnds{Outcome::NoDocument};
+        }
+        sawElement_ = true;
+        if (!found_ && matchDepth_ == 0) {
+            // By qualified name, as DOMElement::getAttribute looks it up.
+            const XMLCh* xid = attributes.getValue(u"xid");
+            if (value_ == (xid != nullptr ? xid : u"")) {
+                matchDepth_ = depth_;
+            }
+        }
+    }
+
+    void endElement(const XMLCh*, const XMLCh*, const XMLCh*) override {
+        const bool matchEnds = matchDepth_ != 0 && depth_ == matchDepth_;
+        if (depth_ > 0) {
+            --depth_;
+        }
+        if (matchEnds) {
+            matchDepth_ = 0;
+            found_ = true;
+            if (!LaterTextCanOverflow()) {
+                throw ReadEnds{Outcome::Text};
+            }
+        }
+    }
+
+    void characters(const XMLCh* chars, const XMLSize_t length) override {
+        if (matchDepth_ != 0) {
+            content_.append(chars, length);
+        }
+    }
+    // Whitespace the DOM keeps as text too.
+    void ignorableWhitespace(const XMLCh* chars, const XMLSize_t length) override {
+        characters(chars, length);
+    }
+
+    // Only a DTD with a subset is reported; a bare <!DOCTYPE name> declares nothing.
+    void startDTD(const XMLCh*, const XMLCh*, const XMLCh*) override {
+        throw ReadEnds{Outcome::NeedsTree};
+    }
+    void warning(const SAXParseException&) override { throw ReadEnds{Outcome::NeedsTree}; }
+    void error(const SAXParseException&) override { throw ReadEnds{Outcome::NeedsTree}; }
+    // Returning leaves the scanner to stop at its first fatal error, as it does for the DOM;
+    // what was read up to it stands, as the tree built up to it does.
+    void fatalError(const SAXParseException&) override {}
+
+  private:
+    // Whether a later start tag could take the parse past the depth limit, which would leave
+    // no document whatever came before. A fatal error later changes nothing: the tree built up
+    // to it holds the complete match. The parser stands just past the end tag's '>'; the level
+    // added covers a scan that would start at the end tag itself and count it as a close.
+    bool LaterTextCanOverflow() const {
+        const auto offset = static_cast<std::size_t>(reader_.getSrcOffset() / sizeof(char16_t));
+        const std::u16string_view rest = text_.substr(std::min(offset, text_.size()));
+        return depth_ + MaxNestingRise(rest) + 1 > settings::kMaxElementDepth;
+    }
+
+    std::u16string_view text_;
+    const WideString& value_;
+    const SAX2XMLReader& reader_;
+    unsigned depth_ = 0;
+    bool sawElement_ = false;
+    bool found_ = false;
+    // The depth of the matching element while it is open; 0 when none is.
+    unsigned matchDepth_ = 0;
+    WideString content_;
+};
+
+// Sees the XML declaration, which the SAX2 handlers are not told of. The DOM document takes
+// only the versions it knows and fails the parse for any other the scanner lets through
+// ("1.5" reads as 1.0); that failure is left to the tree.
+class DeclarationCheck final : public XMLDocumentHandler {
+  public:
+    void XMLDecl(const XMLCh* const version, const XMLCh* const, const XMLCh* const,
+                 const XMLCh* const) override {
+        if (version != nullptr && *version != 0 &&
+            !XMLString::equals(version, XMLUni::fgVersion1_0) &&
+            !XMLString::equals(version, XMLUni::fgVersion1_1)) {
+            throw ReadEnds{Outcome::NeedsTree};
+        }
+    }
+    void docCharacters(const XMLCh* const, const XMLSize_t, const bool) override {}
+    void docComment(const XMLCh* const) override {}
+    void docPI(const XMLCh* const, const XMLCh* const) override {}
+    void endDocument() override {}
+    void endElement(const XMLElementDecl&, const unsigned int, const bool,
+                    const XMLCh* const) override {}
+    void endEntityReference(const XMLEntityDecl&) override {}
+    void ignorableWhitespace(const XMLCh* const, const XMLSize_t, const bool) override {}
+    void resetDocument() override {}
+    void startDocument() override {}
+    void startElement(const XMLElementDecl&, const unsigned int, const XMLCh* const,
+                      const RefVectorOf<XMLAttr>&, const XMLSize_t, const bool,
+                      const bool) override {}
+    void startEntityReference(const XMLEntityDecl&) override {}
+};
+
+// A reader with XmlBufferDocument's parse: its scanner, namespaces on, no validation, no
+// schema, the same safety settings.
+std::unique_ptr<SAX2XMLReader> MakeReader(ParseMemoryBudget& budget,
+                                          SecurityManager& securityManager) {
+    std::unique_ptr<SAX2XMLReader> reader(XMLReaderFactory::createXMLReader(&budget));
+    reader->setFeature(XMLUni::fgSAX2CoreNameSpaces, true);
+    reader->setFeature(XMLUni::fgSAX2CoreValidation, false);
+    reader->setFeature(XMLUni::fgXercesSchema, false);
+    reader->setFeature(XMLUni::fgXercesCalculateSrcOfs, true);
+    MakeSafe(*reader, securityManager);
+    return reader;
+}
+
+}  // namespace
+
+XidReading ReadXidTextOnePass(const WideString& text, const WideString& value) {
+    const auto byteLength = static_cast<std::uint32_t>(text.size() * sizeof(char16_t));
+    // Declared before the reader, which refers to them.
+    ParseMemoryBudget budget;
+    SecurityManager securityManager;
+    securityManager.setEntityExpansionLimit(settings::kEntityExpansionLimit);
+    std::unique_ptr<SAX2XMLReader> reader = MakeReader(budget, securityManager);
+    XidTextHandler handler(text, value, *reader);
+    reader->setContentHandler(&handler);
+    reader->setErrorHandler(&handler);
+    reader->setLexicalHandler(&handler);
+    DeclarationCheck declarationCheck;
+    reader->installAdvDocHandler(&declarationCheck);
+
+    MemBufInputSource source(reinterpret_cast<const XMLByte*>(text.data()), byteLength, u"",
+                             /*adoptBuffer=*/false);
+    // Named on the input source, the encoding wins over any a declaration in the text names.
+    source.setEncoding(kNativeUtf16);
+    Outcome outcome = Outcome::Text;
+    budget.Arm(ParseMemoryBudget::BoundFor(byteLength));
+    try {
+        reader->parse(source);
+    } catch (const ReadEnds& end) {
+        outcome = end.outcome;
+    } catch (const OutOfMemoryException&) {
+        if (!budget.exceeded()) {
+            throw;
+        }
+        // Without a DTD a tree costs far less than the bound; the tree's parse, which holds
+        // more than this one, would have failed as well.
+        outcome = Outcome::NoDocument;
+    }
+    budget.Disarm();
+    if (outcome == Outcome::Text && !handler.sawElement()) {
+        outcome = Outcome::NoDocument;
+    }
+    if (outcome != Outcome::Text) {
+        return XidReading{outcome, WideString()};
+    }
+    return XidReading{outcome, std::move(handler.content())};
+}
+
+}  // namespace emrclient
