@@ -7,11 +7,13 @@ namespace emrclient {
 
 char* ReplyBuffer::Room(std::size_t count) {
     if (storage_.size() - size_ < count) {
-        // Only the received bytes are worth copying when the string moves.
-        storage_.resize(size_);
         if (storage_.capacity() - size_ < count) {
+            // Only the received bytes are worth copying when the string moves.
+            storage_.resize(size_);
             storage_.reserve(std::max(size_ + count, 2 * storage_.capacity()));
         }
+        // Zero-fills only the bytes not made room for before: the room left behind a short
+        // read is kept as it is.
         storage_.resize(size_ + count);
     }
     return storage_.data() + size_;

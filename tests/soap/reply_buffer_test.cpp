@@ -27,5 +27,21 @@ TEST(ReplyBuffer, HandsOnExactlyTheCommittedBytes) {
     EXPECT_EQ(buffer.Release(), "HTTP/1.1 200 OK\r\n");
 }
 
+// Room left behind a short read is offered again as it is, not made (and zero-filled) anew:
+// a small reply costs one fill of one read's room.
+TEST(ReplyBuffer, KeepsTheRoomLeftBehindAShortRead) {
+    ReplyBuffer buffer;
+    buffer.Reserve(1000);
+    char* room = buffer.Room(64);
+    std::string(64, 'x').copy(room, 64);
+    buffer.Commit(10);
+    // More than is left: the bytes not offered before are added behind the ones that were.
+    char* next = buffer.Room(100);
+    EXPECT_EQ(next, room + 10);
+    EXPECT_EQ(std::string(next, 54), std::string(54, 'x'));
+    buffer.Commit(3);
+    EXPECT_EQ(buffer.Received(), std::string(13, 'x'));
+}
+
 }  // namespace
 }  // namespace emrclient
