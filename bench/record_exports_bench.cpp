@@ -22,6 +22,7 @@
 #include "record_raw_client.h"
 #include "record_service.h"
 #include "reply_server.h"
+#include "small_call_loop.h"
 #include "small_record.h"
 #include "support/host_library.h"
 #include "support/scripted_replies.h"
@@ -197,18 +198,7 @@ class SmallService {
 
 void InitParserSmall(benchmark::State& state, SmallServer kind) {
     SmallService service(kind);
-    const std::string server = service.ServerText();
-    auto initParser = Library().InitParser();
-    std::vector<char> buffer(SmallResultBytes(), '\0');
-    if (initParser(server.c_str(), kResidenceNo, kSmallRecordType, buffer.data()) != 1) {
-        state.SkipWithError("InitParser failed");
-        return;
-    }
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(
-            initParser(server.c_str(), kResidenceNo, kSmallRecordType, buffer.data()));
-        benchmark::ClobberMemory();
-    }
+    emrclient::bench::TimeSmallCalls(state, Library().InitParser(), service.ServerText());
 }
 
 // A raw-socket client replaying the library's request; with bareXml it also does the bare

@@ -9,45 +9,32 @@
 #include <cstdlib>
 #include <optional>
 
+#include "support/tcp_socket.h"
+
 namespace emrclient::bench {
 
 namespace {
+
+using emrclient::testing::Socket;
 
 // Reads of 1 KiB, what the library once read at a time: the floor the goals are stated against
 // (the library now reads 64 KiB at a time).
 constexpr std::size_t kReadBytes = 1024;
 
-class Socket {
-  public:
-    Socket() : fd_(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {}
-    ~Socket() {
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
-    }
-    Socket(const Socket&) = delete;
-    Socket& operator=(const Socket&) = delete;
-    int get() const { return fd_; }
-
-  private:
-    int fd_;
-};
-
 bool Connect(const Socket& socket, const std::string& address, std::uint16_t port) {
     sockaddr_in peer{};
     peer.sin_family = AF_INET;
     peer.sin_port = htons(port);
-    if (socket.get() < 0 || ::inet_pton(AF_INET, address.c_str(), &peer.sin_addr) != 1) {
+    if (socket.fd() < 0 || ::inet_pton(AF_INET, address.c_str(), &peer.sin_addr) != 1) {
         return false;
     }
-    return ::connect(socket.get(), reinterpret_cast<sockaddr*>(&peer), sizeof peer) == 0;
+    return ::connect(socket.fd(), reinterpret_cast<sockaddr*>(&peer), sizeof peer) == 0;
 }
 
 bool SendAll(const Socket& socket, const std::string& bytes) {
     std::size_t sent = 0;
     while (sent < bytes.size()) {
-        ssize_t count =
-            ::send(socket.get(), bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+        ssize_t count = ::send(socket.fd(), bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
         if (count < 0 && errno == EINTR) {
             continue;
         }
@@ -85,7 +72,7 @@ std::string RawExchange(const std::string& address, std::uint16_t port,
     std::optional<std::size_t> expected;
     char buffer[kReadBytes];
     for (;;) {
-        ssize_t count = ::recv(socket.get(), buffer, sizeof buffer, 0);
+        ssize_t count = ::recv(socket.fd(), buffer, sizeof buffer, 0);
         if (count < 0 && errno == EINTR) {
             continue;
         }

@@ -11,6 +11,7 @@
 #include "ratio_report.h"
 #include "record_raw_client.h"
 #include "reply_server.h"
+#include "small_call_loop.h"
 #include "small_record.h"
 #include "support/host_library.h"
 #ifdef EMRCLIENT_HAVE_GSOAP
@@ -38,18 +39,7 @@ ReplyServer& Server() {
 }
 
 void InitParserSmall(benchmark::State& state) {
-    const std::string server = Server().ServerText();
-    auto initParser = Library().InitParser();
-    std::vector<char> buffer(emrclient::bench::SmallResultBytes(), '\0');
-    if (initParser(server.c_str(), kResidenceNo, kSmallRecordType, buffer.data()) != 1) {
-        state.SkipWithError("InitParser failed");
-        return;
-    }
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(
-            initParser(server.c_str(), kResidenceNo, kSmallRecordType, buffer.data()));
-        benchmark::ClobberMemory();
-    }
+    emrclient::bench::TimeSmallCalls(state, Library().InitParser(), Server().ServerText());
 }
 
 // The library's own request bytes, as the server read them on the first call.

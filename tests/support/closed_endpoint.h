@@ -28,6 +28,8 @@
 #include <string>
 #include <vector>
 
+#include "tcp_socket.h"
+
 namespace emrclient::testing {
 
 namespace closed_endpoint_detail {
@@ -42,24 +44,6 @@ inline sockaddr_in Loopback(const std::string& address, std::uint16_t port) {
     }
     return socketAddress;
 }
-
-// Closes the descriptor when it goes out of scope.
-class Socket {
-  public:
-    Socket() : fd_(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {}
-    ~Socket() {
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
-    }
-    Socket(const Socket&) = delete;
-    Socket& operator=(const Socket&) = delete;
-
-    int fd() const { return fd_; }
-
-  private:
-    int fd_;
-};
 
 // The port a socket bound to address:port got (port 0: the kernel picks one); 0 when the bind
 // fails, as it does where another socket holds the port.
@@ -89,7 +73,7 @@ inline constexpr int kLastCandidate = 254;
 // false. An accepted connection is closed at once.
 inline bool ConnectionRefused(const std::string& address, std::uint16_t port) {
     const sockaddr_in target = closed_endpoint_detail::Loopback(address, port);
-    closed_endpoint_detail::Socket probe;
+    Socket probe;
     if (probe.fd() < 0) {
         return false;
     }
