@@ -62,13 +62,25 @@ void EnvelopeReader::Read(const char* envelope, std::uint32_t byteLength, Result
         ~ResetOnExit() { reader.Reset(); }
     } reset{*this};
     Reset();
-    if (reader_.Parse(envelope, byteLength) != SaxBufferReader::Outcome::Whole) {
-        throw CCommException(messages::kBadEnvelope);
+    if (!ReadPlain(envelope, byteLength)) {
+        Reset();
+        if (reader_.Parse(envelope, byteLength) != SaxBufferReader::Outcome::Whole) {
+            throw CCommException(messages::kBadEnvelope);
+        }
     }
     Throw();
     if (responseIsElement_) {
         results = std::move(values_);
         values_ = ResultList();
+    }
+}
+
+// Too deep for the plain scanner is left to the parser too, which gives the same outcome.
+bool EnvelopeReader::ReadPlain(const char* envelope, std::uint32_t byteLength) {
+    try {
+        return plainScanner_.Scan(std::string_view(envelope, byteLength), *this);
+    } catch (const ElementDepth::TooDeep&) {
+        return false;
     }
 }
 
@@ -107,10 +119,17 @@ void EnvelopeReader::ChildNode(unsigned parent, NodeKind kind, const XMLCh* data
 
 void EnvelopeReader::startElement(const XMLCh*, const XMLCh*, const XMLCh* qualifiedName,
                                   const Attributes&) {
+    Start(qualifiedName);
+}
+
+void EnvelopeReader::StartElement(std::u16string_view qualifiedName) {
+    Start(qualifiedName);
+}
+
+void EnvelopeReader::Start(std::u16string_view name) {
     const unsigned depth = depth_.Enter();
     ChildNode(depth - 1, NodeKind::Element, u"", 0);
     lastWasText_ = false;
-    const std::u16string_view name = qualifiedName;
     if (name == kUpperFault || name == kLowerFault) {
         FirstElementText& fault = name == kUpperFault ? upperFault_ : lowerFault_;
         if (!fault.found) {
@@ -130,6 +149,14 @@ void EnvelopeReader::startElement(const XMLCh*, const XMLCh*, const XMLCh* quali
 }
 
 void EnvelopeReader::endElement(const XMLCh*, const XMLCh*, const XMLCh*) {
+    End();
+}
+
+void EnvelopeReader::EndElement() {
+    End();
+}
+
+void EnvelopeReader::End() {
     const unsigned depth = depth_.depth();
     for (FirstElementText* first : {&upperFault_, &lowerFault_, &header_}) {
         if (first->openDepth == depth) {
@@ -147,6 +174,14 @@ void EnvelopeReader::endElement(const XMLCh*, const XMLCh*, const XMLCh*) {
 }
 
 void EnvelopeReader::characters(const XMLCh* chars, XMLSize_t length) {
+    Text(chars, length);
+}
+
+void EnvelopeReader::Characters(std::u16string_view text) {
+    Text(text.data(), text.size());
+}
+
+void EnvelopeReader::Text(const XMLCh* chars, std::size_t length) {
     if (depth_.depth() == 0) {
         return;
     }
@@ -169,7 +204,7 @@ void EnvelopeReader::characters(const XMLCh* chars, XMLSize_t length) {
 }
 
 void EnvelopeReader::ignorableWhitespace(const XMLCh* chars, XMLSize_t length) {
-    characters(chars, length);
+    Text(chars, length);
 }
 
 void EnvelopeReader::processingInstruction(const XMLCh*, const XMLCh* data) {

@@ -4,6 +4,9 @@
 // and one value per child node of that child, the nodes as a DOM parse makes them (adjacent
 // character runs merged into one text node, each CDATA section, comment and processing
 // instruction a node of its own), an element's value its text and CDATA below it.
+//
+// A plain envelope (text/plain_xml_scanner.h) is read without the general parser; the parser
+// reads what the plain scanner gives up on, from the start.
 #pragma once
 
 #include <cstddef>
@@ -11,14 +14,16 @@
 
 #include <xercesc/sax2/DefaultHandler.hpp>
 
+#include "platform/settings.h"
 #include "platform/wide_string.h"
 #include "soap/param_map.h"
+#include "text/plain_xml_scanner.h"
 #include "text/sax_buffer_reader.h"
 #include "text/xml_parse_safety.h"
 
 namespace emrclient {
 
-class EnvelopeReader final : public xercesc::DefaultHandler {
+class EnvelopeReader final : public xercesc::DefaultHandler, private PlainXmlEvents {
   public:
     // Xerces-C must be initialised.
     EnvelopeReader();
@@ -29,9 +34,13 @@ class EnvelopeReader final : public xercesc::DefaultHandler {
     // response. Nothing of one call is kept for the next.
     void Read(const char* envelope, std::uint32_t byteLength, ResultList& results);
 
-    // Whether the reader may be kept for another call (SaxBufferReader::reusable).
-    bool reusable() const { return reader_.reusable(); }
-    std::size_t heldBytes() const { return reader_.heldBytes(); }
+    // Whether the reader may be kept for another call: the parser may
+    // (SaxBufferReader::reusable) and both readers together hold at most
+    // settings::kPooledReaderMaxBytes.
+    bool reusable() const {
+        return reader_.reusable() && heldBytes() <= settings::kPooledReaderMaxBytes;
+    }
+    std::size_t heldBytes() const { return reader_.heldBytes() + plainScanner_.heldBytes(); }
 
     void startElement(const XMLCh* uri, const XMLCh* localName, const XMLCh* qualifiedName,
                       const xercesc::Attributes& attributes) override;
@@ -42,6 +51,11 @@ class EnvelopeReader final : public xercesc::DefaultHandler {
     void comment(const XMLCh* chars, XMLSize_t length) override;
     void startCDATA() override { inCdata_ = true; }
     void endCDATA() override { inCdata_ = false; }
+
+    // The plain scanner's events.
+    void StartElement(std::u16string_view qualifiedName) override;
+    void EndElement() override;
+    void Characters(std::u16string_view text) override;
 
   private:
     // The text content of the first element of one name: its text and CDATA below it.
@@ -55,9 +69,15 @@ class EnvelopeReader final : public xercesc::DefaultHandler {
     enum class NodeKind { Element, Text, Other };
 
     void Reset();
+    // Both readers' events come here.
+    void Start(std::u16string_view qualifiedName);
+    void End();
+    void Text(const XMLCh* chars, std::size_t length);
     // A node whose parent is the open element at depth parent (0: none); data is its value
     // when it is a comment or a processing instruction.
     void ChildNode(unsigned parent, NodeKind kind, const XMLCh* data, std::size_t length);
+    // True when the plain scanner read the whole envelope.
+    bool ReadPlain(const char* envelope, std::uint32_t byteLength);
     void Throw() const;
 
     ElementDepth depth_;
@@ -78,6 +98,7 @@ class EnvelopeReader final : public xercesc::DefaultHandler {
     // The last event inside the innermost open element was character data outside CDATA: more
     // of it belongs to the same text node.
     bool lastWasText_ = false;
+    PlainXmlScanner plainScanner_;
     // Last, as it refers to this handler.
     SaxBufferReader reader_;
 };

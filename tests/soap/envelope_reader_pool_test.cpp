@@ -50,17 +50,22 @@ TEST(EnvelopeReaderPool, IdleReaderHoldsLittle) {
     EXPECT_TRUE(reader->reusable());
 }
 
-// A reply whose parse grew the reader's buffers past the slot's bound leaves no idle reader
-// behind it.
+// A reply whose reading grew the reader's buffers past the slot's bound leaves no idle reader
+// behind it: the parser's (20,000 names; the comment keeps the plain scanner out) or the plain
+// scanner's (20,000 attributes on one element).
 TEST(EnvelopeReaderPool, ReaderGrownPastItsBoundIsReleased) {
-    IdleEnvelopeReaders().Empty();
-    std::string many;
+    std::string manyNames;
+    std::string manyAttributes = "<e";
     for (int i = 0; i < 20000; ++i) {
-        many += "<e" + std::to_string(i) + " xmlns:p" + std::to_string(i) +
-                "=\"urn:" + std::to_string(i) + "\"/>";
+        const std::string n = std::to_string(i);
+        manyNames += "<e" + n + " xmlns:p" + n + "=\"urn:" + n + "\"/>";
+        manyAttributes += " a" + n + "=\"" + n + "\"";
     }
-    ReadOnce(Reply(Response(many)));
-    EXPECT_EQ(0u, IdleEnvelopeReaders().idle());
+    for (const std::string& response : {manyNames + "<!---->", manyAttributes + "/>"}) {
+        IdleEnvelopeReaders().Empty();
+        ReadOnce(Reply(Response(response)));
+        EXPECT_EQ(0u, IdleEnvelopeReaders().idle());
+    }
 }
 
 // The stop sequence gives the idle readers back before anything else.
