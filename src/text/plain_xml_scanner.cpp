@@ -70,6 +70,114 @@ std::string_view View(const unsigned char* from, const unsigned char* to) {
 
 }  // namespace
 
+namespace {
+
+// The character a reference at p stands for, p moved past it; 0 (p unmoved) when it is none
+// the scanner takes.
+char32_t Reference(const unsigned char*& p, const unsigned char* end) {
+    const unsigned char* const at = p + 1;
+    const unsigned char* semicolon = at;
+    while (semicolon != end && *semicolon != ';' &&
+           static_cast<std::size_t>(semicolon - at) <= 2 + kMaxReferenceDigits) {
+        ++semicolon;
+    }
+    if (semicolon == end || *semicolon != ';') {
+        return 0;
+    }
+    const std::string_view name = View(at, semicolon);
+    char32_t character = 0;
+    if (name == "lt") {
+        character = '<';
+    } else if (name == "gt") {
+        character = '>';
+    } else if (name == "amp") {
+        character = '&';
+    } else if (name == "apos") {
+        character = '\'';
+    } else if (name == "quot") {
+        character = '"';
+    } else if (name.size() >= 2 && name[0] == '#') {
+        const bool hex = name[1] == 'x';
+        const std::string_view digits = name.substr(hex ? 2 : 1);
+        if (digits.empty() || digits.size() > kMaxReferenceDigits) {
+            return 0;
+        }
+        for (const char d : digits) {
+            unsigned value = 0;
+            if (d >= '0' && d <= '9') {
+                value = static_cast<unsigned>(d - '0');
+            } else if (hex && (d | 0x20) >= 'a' && (d | 0x20) <= 'f') {
+                value = static_cast<unsigned>((d | 0x20) - 'a' + 10);
+            } else {
+                return 0;
+            }
+            character = character * (hex ? 16 : 10) + value;
+        }
+        if (!IsTakenCharacter(character)) {
+            return 0;
+        }
+    } else {
+        return 0;
+    }
+    p = semicolon + 1;
+    return character;
+}
+
+// The character the UTF-8 sequence at p encodes, p moved past it; 0 (p unmoved) when the
+// scanner does not take it. Well-formed UTF-8 only: no overlong form, no surrogate, nothing
+// past U+10FFFF.
+char32_t MultiByte(const unsigned char*& p, const unsigned char* end) {
+    const unsigned char lead = *p;
+    std::size_t length = 0;
+    char32_t character = 0;
+    unsigned char low = 0x80;
+    unsigned char high = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+        character = lead & 0x1F;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        character = lead & 0x0F;
+        low = lead == 0xE0 ? 0xA0 : 0x80;
+        high = lead == 0xED ? 0x9F : 0xBF;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        character = lead & 0x07;
+        low = lead == 0xF0 ? 0x90 : 0x80;
+        high = lead == 0xF4 ? 0x8F : 0xBF;
+    } else {
+        return 0;
+    }
+    if (static_cast<std::size_t>(end - p) < length || p[1] < low || p[1] > high) {
+        return 0;
+    }
+    character = (character << 6) | (p[1] & 0x3F);
+    for (std::size_t i = 2; i < length; ++i) {
+        if ((p[i] & 0xC0) != 0x80) {
+            return 0;
+        }
+        character = (character << 6) | (p[i] & 0x3F);
+    }
+    if (!IsTakenCharacter(character)) {
+        return 0;
+    }
+    p += length;
+    return character;
+}
+
+// A character as UTF-16 at out, out moved past it.
+void Put(char32_t character, char16_t*& out) {
+    if (character < 0x10000) {
+        *out++ = static_cast<char16_t>(character);
+    } else {
+        character -= 0x10000;
+        *out++ = static_cast<char16_t>(0xD800 + (character >> 10));
+        *out++ = static_cast<char16_t>(0xDC00 + (character & 0x3FF));
+    }
+}
+
+}  // namespace
+
 bool PlainXmlScanner::Scan(std::string_view text, PlainXmlEvents& events) {
     p_ = reinterpret_cast<const unsigned char*>(text.data());
     end_ = p_ + text.size();
@@ -220,11 +328,11 @@ bool PlainXmlScanner::ReadAttributeValue(std::string_view& value, bool& hasRefer
         }
         if (c == '&') {
             hasReference = true;
-            if (Reference() == 0) {
+            if (Reference(p_, end_) == 0) {
                 return false;
             }
         } else if (c >= 0x80) {
-            if (MultiByte() == 0) {
+            if (MultiByte(p_, end_) == 0) {
                 return false;
             }
         } else if (c == 0x7F || (c < 0x20 && !IsSpace(c))) {
@@ -291,160 +399,71 @@ bool PlainXmlScanner::Bound(std::string_view prefix) const {
 }
 
 // Character data up to the next '<', handed on; false when the scanner gives up on it or the
-// text ends first.
+// text ends first. The text is written into text_ as it is read, which is flushed whenever it
+// has less room left than one character takes.
 bool PlainXmlScanner::Content() {
-    while (p_ != end_) {
-        const unsigned char* const run = p_;
-        while (p_ != end_ && kPlainText[*p_]) {
-            ++p_;
+    const unsigned char* p = p_;
+    const unsigned char* const end = end_;
+    char16_t* out = text_.data() + textUnits_;
+    char16_t* const outEnd = text_.data() + text_.size() - 1;
+    bool taken = false;
+    for (;;) {
+        if (out >= outEnd) {
+            textUnits_ = static_cast<std::size_t>(out - text_.data());
+            Flush();
+            out = text_.data();
         }
-        for (const unsigned char* c = run; c != p_;) {
-            if (textUnits_ == text_.size()) {
-                Flush();
+        const std::size_t room =
+            std::min(static_cast<std::size_t>(end - p), static_cast<std::size_t>(outEnd - out));
+        const unsigned char* const stop = p + room;
+        while (p != stop) {
+            const unsigned char c = *p;
+            if (kPlainText[c]) {
+                *out++ = c;
+                ++p;
+            } else if (c >= 0xE1 && c <= 0xEC && stop - p >= 3 && (p[1] & 0xC0) == 0x80 &&
+                       (p[2] & 0xC0) == 0x80) {
+                // U+1000 to U+CFFF (most of CJK): every such character is taken.
+                *out++ = static_cast<char16_t>(((c & 0x0F) << 12) | ((p[1] & 0x3F) << 6) |
+                                               (p[2] & 0x3F));
+                p += 3;
+            } else {
+                break;
             }
-            const std::size_t count =
-                std::min(static_cast<std::size_t>(p_ - c), text_.size() - textUnits_);
-            char16_t* const out = text_.data() + textUnits_;
-            for (std::size_t i = 0; i < count; ++i) {
-                out[i] = c[i];
-            }
-            textUnits_ += count;
-            c += count;
         }
-        if (p_ == end_) {
-            return false;
+        if (p == end) {
+            break;
+        }
+        if (p == stop) {
+            continue;
         }
         char32_t character = 0;
-        switch (*p_) {
-            case '<':
-                return true;
-            case '&':
-                character = Reference();
+        const unsigned char c = *p;
+        if (c == '<') {
+            taken = true;
+            break;
+        }
+        if (c >= 0x80) {
+            character = MultiByte(p, end);
+        } else if (c == '&') {
+            character = Reference(p, end);
+        } else if (c == ']') {
+            if (end - p >= 3 && p[1] == ']' && p[2] == '>') {
                 break;
-            case ']':
-                if (end_ - p_ >= 3 && p_[1] == ']' && p_[2] == '>') {
-                    return false;
-                }
-                character = *p_++;
-                break;
-            case '\r':
-                character = '\n';
-                if (++p_ != end_ && *p_ == '\n') {
-                    ++p_;
-                }
-                break;
-            default:
-                character = *p_ >= 0x80 ? MultiByte() : 0;
-                break;
+            }
+            character = *p++;
+        } else if (c == '\r') {
+            character = '\n';
+            p += end - p >= 2 && p[1] == '\n' ? 2 : 1;
         }
         if (character == 0) {
-            return false;
+            break;
         }
-        Put(character);
+        Put(character, out);
     }
-    return false;
-}
-
-char32_t PlainXmlScanner::Reference() {
-    const unsigned char* at = p_ + 1;
-    const unsigned char* semicolon = at;
-    while (semicolon != end_ && *semicolon != ';' &&
-           static_cast<std::size_t>(semicolon - at) <= 2 + kMaxReferenceDigits) {
-        ++semicolon;
-    }
-    if (semicolon == end_ || *semicolon != ';') {
-        return 0;
-    }
-    const std::string_view name = View(at, semicolon);
-    char32_t character = 0;
-    if (name == "lt") {
-        character = '<';
-    } else if (name == "gt") {
-        character = '>';
-    } else if (name == "amp") {
-        character = '&';
-    } else if (name == "apos") {
-        character = '\'';
-    } else if (name == "quot") {
-        character = '"';
-    } else if (name.size() >= 2 && name[0] == '#') {
-        const bool hex = name[1] == 'x';
-        const std::string_view digits = name.substr(hex ? 2 : 1);
-        if (digits.empty() || digits.size() > kMaxReferenceDigits) {
-            return 0;
-        }
-        for (const char d : digits) {
-            unsigned value = 0;
-            if (d >= '0' && d <= '9') {
-                value = static_cast<unsigned>(d - '0');
-            } else if (hex && (d | 0x20) >= 'a' && (d | 0x20) <= 'f') {
-                value = static_cast<unsigned>((d | 0x20) - 'a' + 10);
-            } else {
-                return 0;
-            }
-            character = character * (hex ? 16 : 10) + value;
-        }
-        if (!IsTakenCharacter(character)) {
-            return 0;
-        }
-    } else {
-        return 0;
-    }
-    p_ = semicolon + 1;
-    return character;
-}
-
-// Well-formed UTF-8 only: no overlong form, no surrogate, nothing past U+10FFFF.
-char32_t PlainXmlScanner::MultiByte() {
-    const unsigned char lead = *p_;
-    std::size_t length = 0;
-    char32_t character = 0;
-    unsigned char low = 0x80;
-    unsigned char high = 0xBF;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-        character = lead & 0x1F;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        character = lead & 0x0F;
-        low = lead == 0xE0 ? 0xA0 : 0x80;
-        high = lead == 0xED ? 0x9F : 0xBF;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        character = lead & 0x07;
-        low = lead == 0xF0 ? 0x90 : 0x80;
-        high = lead == 0xF4 ? 0x8F : 0xBF;
-    } else {
-        return 0;
-    }
-    if (static_cast<std::size_t>(end_ - p_) < length) {
-        return 0;
-    }
-    for (std::size_t i = 1; i < length; ++i) {
-        const unsigned char trail = p_[i];
-        if (trail < (i == 1 ? low : 0x80) || trail > (i == 1 ? high : 0xBF)) {
-            return 0;
-        }
-        character = (character << 6) | (trail & 0x3F);
-    }
-    if (!IsTakenCharacter(character)) {
-        return 0;
-    }
-    p_ += length;
-    return character;
-}
-
-void PlainXmlScanner::Put(char32_t character) {
-    if (text_.size() - textUnits_ < 2) {
-        Flush();
-    }
-    if (character < 0x10000) {
-        text_[textUnits_++] = static_cast<char16_t>(character);
-    } else {
-        character -= 0x10000;
-        text_[textUnits_++] = static_cast<char16_t>(0xD800 + (character >> 10));
-        text_[textUnits_++] = static_cast<char16_t>(0xDC00 + (character & 0x3FF));
-    }
+    p_ = p;
+    textUnits_ = static_cast<std::size_t>(out - text_.data());
+    return taken;
 }
 
 void PlainXmlScanner::Flush() {

@@ -69,13 +69,6 @@ class PlainXmlScanner {
     bool AttributesResolve() const;
     bool Bound(std::string_view prefix) const;
     void SkipSpace();
-    // The character a reference at p_ stands for, p_ moved past it; 0 when it is none the
-    // scanner takes.
-    char32_t Reference();
-    // The character the UTF-8 sequence at p_ encodes, p_ moved past it; 0 when the scanner
-    // does not take it.
-    char32_t MultiByte();
-    void Put(char32_t character);
     void Flush();
     std::u16string_view Wide(std::string_view ascii);
 
