@@ -175,7 +175,7 @@ void BM_ReceiveLoop(benchmark::State& state) {
         int fd = Connect(served.server->port());
         SendAll(fd, kRequest);
         SocketSource source(fd);
-        std::string received = emrclient::ReceiveReply(source);
+        const emrclient::ReplyBytes received = emrclient::ReceiveReply(source);
         ::close(fd);
         if (received.size() != served.receivedBytes) {
             state.SkipWithError("reply not received whole");
@@ -207,7 +207,7 @@ void BM_ReceiveLoopInMemory(benchmark::State& state) {
     Served& served = ServedReply(static_cast<int>(state.range(0)), state.range(1));
     for (auto _ : state) {
         MemorySource source(served.reply);
-        std::string received = emrclient::ReceiveReply(source);
+        const emrclient::ReplyBytes received = emrclient::ReceiveReply(source);
         benchmark::DoNotOptimize(received.data());
     }
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(served.reply.size()));

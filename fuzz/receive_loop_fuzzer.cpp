@@ -26,6 +26,11 @@ struct Outcome {
     std::size_t consumed = 0;
 };
 
+// The library's receive loop with its reply as a string, as the plain model gives it.
+std::string ReceivedText(emrclient::ByteSource& source, std::size_t bound) {
+    return std::string(emrclient::ReceiveReply(source, bound).view());
+}
+
 Outcome Run(const std::string& reply, const std::vector<std::size_t>& pieces, std::ptrdiff_t end,
             std::size_t bound, std::string (*receive)(emrclient::ByteSource&, std::size_t)) {
     emrclient::testing::SplitByteSource source(reply, pieces, end);
@@ -66,7 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         used += pieces.back();
     }
 
-    Outcome incremental = Run(reply, pieces, end, bound, emrclient::ReceiveReply);
+    Outcome incremental = Run(reply, pieces, end, bound, ReceivedText);
     Outcome naive = Run(reply, pieces, end, bound, emrclient::testing::NaiveReceive);
     if (incremental.threw != naive.threw || incremental.message != naive.message ||
         incremental.text != naive.text || incremental.consumed != naive.consumed) {

@@ -41,12 +41,16 @@ inline constexpr const char* kLibraryVersion = EMRCLIENT_VERSION;
 inline constexpr std::int32_t kDefaultPort = 80;
 // One read of a reply takes at most this many bytes. What a read gives is what the peer has sent
 // so far, so the size is invisible on the wire; a large reply takes few system calls. The
-// reads go straight into the reply's own string (on the heap: a thread's stack may be small).
+// reads go straight into the reply's own block (on the heap: a thread's stack may be small).
 inline constexpr std::size_t kReceiveChunkBytes = std::size_t{64} << 10;
 // Once a reply's Content-Length is known, room for the whole reply is reserved at once, but
 // never more than this: a server's claim is not taken on trust. Larger replies still arrive,
 // growing as they come.
 inline constexpr std::size_t kMaxReservedReplyBytes = std::size_t{32} << 20;
+// A reply's block of at least this many bytes is a mapping of its own on Linux
+// (platform/reply_memory.h): below it the heap is cheaper, above it growing by remapping beats
+// copying, and a mapping can take huge pages.
+inline constexpr std::size_t kMappedReplyBytes = std::size_t{1} << 20;
 // The most bytes one reply may take, every byte received counted (interim 1xx blocks, chunk
 // framing and trailers too); a reply not complete within it fails as a cut reply does. A
 // server that streams without end would otherwise grow the reply until memory runs out.

@@ -1,5 +1,7 @@
 #include "soap/chunked_body.h"
 
+#include <algorithm>
+#include <cstring>
 #include <limits>
 
 namespace emrclient {
@@ -82,11 +84,24 @@ bool HeaderBlockDeclaresChunked(std::string_view headerBlock) {
 
 ChunkedBodyDecoder::Status ChunkedBodyDecoder::Feed(const char* data, std::size_t size,
                                                     std::string& body) {
+    const std::size_t before = body.size();
+    body.append(data, size);
+    std::size_t written = 0;
+    const Status status = DecodeInPlace(body.data() + before, size, written);
+    body.resize(before + written);
+    return status;
+}
+
+ChunkedBodyDecoder::Status ChunkedBodyDecoder::DecodeInPlace(char* data, std::size_t size,
+                                                             std::size_t& written) {
+    written = 0;
     std::size_t position = 0;
     while (position < size && status_ == Status::NeedMore) {
         if (state_ == State::Data) {
-            std::size_t take = size - position < chunkBytes_ ? size - position : chunkBytes_;
-            body.append(data + position, take);
+            const std::size_t take = std::min(size - position, chunkBytes_);
+            // The data moves towards the front by the framing dropped before it.
+            std::memmove(data + written, data + position, take);
+            written += take;
             position += take;
             chunkBytes_ -= take;
             if (chunkBytes_ == 0) {

@@ -26,6 +26,9 @@ class ChunkedBodyDecoder {
     // Appends the chunk data among the given bytes to body. Keeps its place between calls, so
     // a body may be split anywhere.
     Status Feed(const char* data, std::size_t size, std::string& body);
+    // The same with the chunk data written over the given bytes from their start, in order;
+    // written is their count.
+    Status DecodeInPlace(char* data, std::size_t size, std::size_t& written);
 
     Status status() const { return status_; }
 

@@ -76,7 +76,7 @@ bool Connection::SendAll(const RequestBuffers& buffers) {
     return platform::SendAll(stream_.get_handle(), buffers, kRequestBufferCount);
 }
 
-std::string Connection::ReceiveReply(ReplyTrace* trace) {
+ReplyBytes Connection::ReceiveReply(ReplyTrace* trace) {
     std::optional<ACE_Time_Value> timeout = ReceiveWait();
     StreamSource source(stream_.get_handle(), timeout ? &*timeout : nullptr);
     if (trace != nullptr) {

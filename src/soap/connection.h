@@ -42,7 +42,7 @@ class Connection {
     // kReceiveTimeoutVariable when that is set, the reply bounded by
     // platform::MaxReplyBytes(). When trace is given, the bytes received, the first one's
     // moment and the reply's shape are noted in it, also for a reply that fails.
-    std::string ReceiveReply(ReplyTrace* trace = nullptr);
+    ReplyBytes ReceiveReply(ReplyTrace* trace = nullptr);
     void Close();
 
   private:

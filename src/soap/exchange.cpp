@@ -53,9 +53,9 @@ void Exchange(SoapProtocol& protocol, const WideString& method, const ParamMap& 
         throw CCommException(messages::kSendFailed);
     }
     trace.Sent(buffers);
-    std::string reply = connection.ReceiveReply(trace.Reply());
+    const ReplyBytes reply = connection.ReceiveReply(trace.Reply());
     connection.Close();
-    protocol.ParseResponse(reply, method, results);
+    protocol.ParseResponse(reply.view(), method, results);
 }
 
 }  // namespace emrclient

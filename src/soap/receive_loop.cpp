@@ -27,20 +27,14 @@ class ReplyReceiver {
   public:
     explicit ReplyReceiver(ReplyShape* shape) : shape_(shape) {}
 
-    // Where the next read is to put at most capacity bytes: behind the reply received so far,
-    // or, in a chunked body, a buffer the decoder takes the chunk data from.
-    char* Room(std::size_t capacity) {
-        if (chunked_) {
-            return framed_.get();
-        }
-        return received_.Room(capacity);
-    }
+    // Where the next read is to put at most capacity bytes: behind the reply received so far
+    // (in a chunked body, behind the body decoded so far).
+    char* Room(std::size_t capacity) { return received_.Room(capacity); }
 
     // Takes the count bytes one read put into Room; true once the reply is complete.
     bool Take(std::size_t count) {
         if (chunked_) {
-            return chunked_->Feed(framed_.get(), count, decoded_) !=
-                   ChunkedBodyDecoder::Status::NeedMore;
+            return DecodeFrom(received_.Received().size(), count);
         }
         received_.Commit(count);
         if (!finalHeaderBlockSeen_) {
@@ -57,7 +51,7 @@ class ReplyReceiver {
     }
 
     // The peer closed or a read failed before the reply was complete.
-    std::string Finish() {
+    ReplyBytes Finish() {
         // A chunked body still waits for its last chunk, and a known length was not reached:
         // Take would have ended the reading otherwise. Before the final header block is
         // complete the length has not been looked at; an unusable one fails now.
@@ -67,7 +61,7 @@ class ReplyReceiver {
         return received_.Release();
     }
 
-    std::string Release() { return chunked_ ? std::move(decoded_) : received_.Release(); }
+    ReplyBytes Release() { return received_.Release(); }
 
   private:
     void NoteShape(ReplyShape::Framing framing) {
@@ -106,13 +100,20 @@ class ReplyReceiver {
     // block stays in front of the decoded body. Gives true when the bytes at hand completed
     // the body.
     bool StartChunkedBody() {
-        const std::string framed(received_.Received().substr(bodyStart_));
-        decoded_ = received_.Release();
-        decoded_.resize(bodyStart_);
-        framed_ = std::make_unique<char[]>(settings::kReceiveChunkBytes);
         chunked_.emplace();
-        return chunked_->Feed(framed.data(), framed.size(), decoded_) !=
-               ChunkedBodyDecoder::Status::NeedMore;
+        const std::size_t framed = received_.Received().size() - bodyStart_;
+        received_.Truncate(bodyStart_);
+        return DecodeFrom(bodyStart_, framed);
+    }
+
+    // Decodes the count framed bytes at at, the end of the body decoded so far, in place: the
+    // chunk data moves up against what was decoded before. True once the body is complete.
+    bool DecodeFrom(std::size_t at, std::size_t count) {
+        std::size_t written = 0;
+        const ChunkedBodyDecoder::Status status =
+            chunked_->DecodeInPlace(received_.BytesFrom(at), count, written);
+        received_.Truncate(at + written);
+        return status != ChunkedBodyDecoder::Status::NeedMore;
     }
 
     // The length is looked for only once the final header block is complete, so that a
@@ -148,18 +149,16 @@ class ReplyReceiver {
     GrowingTextSearch blankLine_{kBlankLine};
     bool finalHeaderBlockSeen_ = false;
     std::size_t bodyStart_ = 0;
-    // A chunked body: the reads' framed bytes and what they decode to behind the header block.
+    // A chunked body's decoder, once the final header block declares one.
     std::optional<ChunkedBodyDecoder> chunked_;
     ReplyShape* shape_;
-    std::unique_ptr<char[]> framed_;
-    std::string decoded_;
 };
 
 }  // namespace
 
 namespace {
 
-std::string ReceiveShapedReply(ByteSource& source, std::size_t maxReplyBytes, ReplyShape* shape) {
+ReplyBytes ReceiveShapedReply(ByteSource& source, std::size_t maxReplyBytes, ReplyShape* shape) {
     ReplyReceiver receiver(shape);
     std::size_t received = 0;
     for (;;) {
@@ -184,15 +183,15 @@ std::string ReceiveShapedReply(ByteSource& source, std::size_t maxReplyBytes, Re
 
 }  // namespace
 
-std::string ReceiveReply(ByteSource& source, std::size_t maxReplyBytes) {
+ReplyBytes ReceiveReply(ByteSource& source, std::size_t maxReplyBytes) {
     return ReceiveShapedReply(source, maxReplyBytes, nullptr);
 }
 
-std::string ReceiveReply(ByteSource& source, std::size_t maxReplyBytes, ReplyShape& shape) {
+ReplyBytes ReceiveReply(ByteSource& source, std::size_t maxReplyBytes, ReplyShape& shape) {
     return ReceiveShapedReply(source, maxReplyBytes, &shape);
 }
 
-std::string ReceiveReply(ByteSource& source) {
+ReplyBytes ReceiveReply(ByteSource& source) {
     return ReceiveReply(source, settings::kMaxReplyBytes);
 }
 

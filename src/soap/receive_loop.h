@@ -2,7 +2,8 @@
 #pragma once
 
 #include <cstddef>
-#include <string>
+
+#include "soap/reply_bytes.h"
 
 namespace emrclient {
 
@@ -57,10 +58,10 @@ struct ReplyShape {
 // never ask for more than maxReplyBytes + 1 bytes in all, and a reply that is not complete
 // once more than maxReplyBytes bytes have arrived throws CCommException
 // messages::kBadEnvelope, as a cut reply does.
-std::string ReceiveReply(ByteSource& source, std::size_t maxReplyBytes);
+ReplyBytes ReceiveReply(ByteSource& source, std::size_t maxReplyBytes);
 // The same, with shape filled in as the framing becomes known, also for a reply that fails.
-std::string ReceiveReply(ByteSource& source, std::size_t maxReplyBytes, ReplyShape& shape);
+ReplyBytes ReceiveReply(ByteSource& source, std::size_t maxReplyBytes, ReplyShape& shape);
 // With the bound settings::kMaxReplyBytes.
-std::string ReceiveReply(ByteSource& source);
+ReplyBytes ReceiveReply(ByteSource& source);
 
 }  // namespace emrclient

@@ -1,33 +1,39 @@
-// The bytes of a reply as they arrive, read straight into the string that is handed on.
+// The bytes of a reply as they arrive, read straight into the block that is handed on.
 #pragma once
 
 #include <cstddef>
-#include <string>
 #include <string_view>
+
+#include "soap/reply_bytes.h"
 
 namespace emrclient {
 
 // Reads land in room behind the received bytes, so no byte is copied from a read buffer into
-// the reply, and no read buffer sits on a thread's stack. The room is zero-filled once as it is
-// made (std::string has no room without a value); a byte is made room for once however often
-// it is offered, so that costs one pass over the reply, on pages the read would touch anyway.
+// the reply, and no read buffer sits on a thread's stack. The room is never filled before a read
+// writes it, and a large block grows by moving its pages where the platform can
+// (platform/reply_memory.h), so a reply of unknown length costs about what one of known length
+// does.
 class ReplyBuffer {
   public:
     // At least count bytes of room behind the received bytes, valid until the next call of a
-    // member. Growing keeps to the string's doubling, so the copies stay linear in the reply.
+    // member that changes the size. Growing at least doubles the block, so the cost stays
+    // linear in the reply. Throws std::bad_alloc when the block cannot grow.
     char* Room(std::size_t count);
     // The first count bytes of the room hold received bytes.
     void Commit(std::size_t count) { size_ += count; }
-    std::string_view Received() const { return std::string_view(storage_.data(), size_); }
+    std::string_view Received() const { return std::string_view(block_.get(), size_); }
+    // The received bytes from at on, for rewriting them in place.
+    char* BytesFrom(std::size_t at) { return block_.get() + at; }
+    // Keeps the first count received bytes.
+    void Truncate(std::size_t count) { size_ = count; }
     void DropFront(std::size_t count);
     // Makes room for total bytes in all at once.
     void Reserve(std::size_t total);
     // The received bytes; the buffer is empty after.
-    std::string Release();
+    ReplyBytes Release();
 
   private:
-    // storage_.size() is the room made so far; the bytes from size_ on are no reply bytes.
-    std::string storage_;
+    ReplyBlock block_;
     std::size_t size_ = 0;
 };
 

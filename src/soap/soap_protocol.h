@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "platform/io_vector.h"
 #include "platform/settings.h"
@@ -27,7 +28,7 @@ class SoapProtocol {
     virtual void BuildRequest(const WideString& method, const ParamMap& params,
                               RequestBuffers& buffers) = 0;
     // Reads a whole received reply into results, or throws CCommException.
-    virtual void ParseResponse(const std::string& reply, const WideString& method,
+    virtual void ParseResponse(std::string_view reply, const WideString& method,
                                ResultList& results) = 0;
 
     void SetServer(const WideString& host, const WideString& path, std::int32_t serverPort);

@@ -18,7 +18,7 @@ class SoapProtocol11 final : public SoapProtocol {
 
     void BuildRequest(const WideString& method, const ParamMap& params,
                       RequestBuffers& buffers) override;
-    void ParseResponse(const std::string& reply, const WideString& method,
+    void ParseResponse(std::string_view reply, const WideString& method,
                        ResultList& results) override;
 
   private:

@@ -17,11 +17,11 @@ namespace emrclient {
 
 namespace {
 
-constexpr std::size_t kNotFound = std::string::npos;
+constexpr std::size_t kNotFound = std::string_view::npos;
 
 // Only the position of the envelope matters: status line and headers are never read, and
 // the upper-case form counts only when the usual one is absent.
-std::size_t FindEnvelope(const std::string& reply) {
+std::size_t FindEnvelope(std::string_view reply) {
     std::size_t start = reply.find("<soap:Envelope");
     if (start == kNotFound) {
         start = reply.find("<SOAP:Envelope");
@@ -31,7 +31,7 @@ std::size_t FindEnvelope(const std::string& reply) {
 
 }  // namespace
 
-void SoapProtocol11::ParseResponse(const std::string& reply, const WideString& method,
+void SoapProtocol11::ParseResponse(std::string_view reply, const WideString& method,
                                    ResultList& results) {
     results.clear();
     const std::size_t start = FindEnvelope(reply);

@@ -42,6 +42,11 @@ std::u16string MessageOf(ByteSource& source) {
     return MessageOfCall([&] { ReceiveReply(source); });
 }
 
+// The receive loop with its reply as a string, as the plain model gives it.
+std::string ReceivedText(ByteSource& source, std::size_t bound) {
+    return std::string(ReceiveReply(source, bound).view());
+}
+
 // The outcome of a receive as one comparable string: the text, or the exception's message.
 std::string Outcome(ByteSource& source, std::size_t bound,
                     std::string (*receive)(ByteSource&, std::size_t)) {
@@ -220,12 +225,12 @@ void ExpectAtEverySplit(const std::string& wire, const std::string& expected,
                         const std::string& name) {
     for (std::size_t cut = 1; cut < wire.size(); ++cut) {
         SplitByteSource source = SplitByteSource::AtCuts(wire + "NEXT", {cut, wire.size()});
-        EXPECT_EQ(Outcome(source, settings::kMaxReplyBytes, ReceiveReply), "text:" + expected)
+        EXPECT_EQ(Outcome(source, settings::kMaxReplyBytes, ReceivedText), "text:" + expected)
             << name << ", cut at " << cut;
         EXPECT_EQ(source.consumed(), wire.size()) << name << ", cut at " << cut;
     }
     SplitByteSource bytes(wire + "NEXT", std::vector<std::size_t>(wire.size() + 4, 1));
-    EXPECT_EQ(Outcome(bytes, settings::kMaxReplyBytes, ReceiveReply), "text:" + expected)
+    EXPECT_EQ(Outcome(bytes, settings::kMaxReplyBytes, ReceivedText), "text:" + expected)
         << name << ", one byte a read";
     EXPECT_EQ(bytes.consumed(), wire.size()) << name << ", one byte a read";
 }
@@ -465,7 +470,7 @@ TEST(ReceiveLoop, SameResultsAsSearchingTheWholeTextAfterEveryRead) {
         const std::size_t bound = random() % 4 == 0 ? 1 + random() % 64 : settings::kMaxReplyBytes;
         SplitByteSource incremental(reply, split, end);
         SplitByteSource naive(reply, split, end);
-        ASSERT_EQ(Outcome(incremental, bound, ReceiveReply), Outcome(naive, bound, NaiveReceive))
+        ASSERT_EQ(Outcome(incremental, bound, ReceivedText), Outcome(naive, bound, NaiveReceive))
             << "reply: " << reply << " bound " << bound;
         EXPECT_EQ(incremental.consumed(), naive.consumed()) << "reply: " << reply;
     }

@@ -37,9 +37,9 @@ class RecordingProtocol final : public SoapProtocol {
         }
     }
 
-    void ParseResponse(const std::string& received, const WideString& /*method*/,
+    void ParseResponse(std::string_view received, const WideString& /*method*/,
                        ResultList& results) override {
-        reply = received;
+        reply = std::string(received);
         parsed = true;
         results.assign({u"first", u"second"});
     }

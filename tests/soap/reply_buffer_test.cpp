@@ -27,8 +27,7 @@ TEST(ReplyBuffer, HandsOnExactlyTheCommittedBytes) {
     EXPECT_EQ(buffer.Release(), "HTTP/1.1 200 OK\r\n");
 }
 
-// Room left behind a short read is offered again as it is, not made (and zero-filled) anew:
-// a small reply costs one fill of one read's room.
+// Room left behind a short read is offered again as it is, not made anew.
 TEST(ReplyBuffer, KeepsTheRoomLeftBehindAShortRead) {
     ReplyBuffer buffer;
     buffer.Reserve(1000);

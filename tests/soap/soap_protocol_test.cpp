@@ -16,7 +16,7 @@ using testing::ScopedThreadLocale;
 class ProtocolProbe final : public SoapProtocol {
   public:
     void BuildRequest(const WideString&, const ParamMap&, RequestBuffers&) override {}
-    void ParseResponse(const std::string&, const WideString&, ResultList&) override {}
+    void ParseResponse(std::string_view, const WideString&, ResultList&) override {}
 
     const std::string& requestLine() const { return requestLine_; }
     const std::string& serviceNamespace() const { return serviceNamespace_; }
