@@ -42,14 +42,33 @@ TEST(ReplyMemory, GrowingKeepsTheBytesAcrossEveryKindOfBlock) {
     FreeReplyBlock(block, capacity);
 }
 
-// Only the bytes asked to be kept need to survive a move from the heap to a mapping.
-TEST(ReplyMemory, KeepsOnlyWhatItIsAskedToKeep) {
-    std::size_t capacity = 0;
-    char* block = GrowReplyBlock(nullptr, capacity, 0, 100);
-    block[0] = 'x';
-    block = GrowReplyBlock(block, capacity, 1, 2 * settings::kMappedReplyBytes);
-    EXPECT_EQ(block[0], 'x');
-    FreeReplyBlock(block, capacity);
+// The kept bytes survive whichever way a block grows: a heap block mostly room (copied by
+// hand), one mostly full (realloc), one that becomes a mapping.
+TEST(ReplyMemory, KeepsWhatItIsAskedToKeepHoweverItGrows) {
+    struct Case {
+        std::size_t first;
+        std::size_t keep;
+        std::size_t wanted;
+    };
+    const Case cases[] = {
+        {64 << 10, 10, 70 << 10},
+        {64 << 10, 40 << 10, 70 << 10},
+        {100, 1, 2 * settings::kMappedReplyBytes},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.keep);
+        std::size_t capacity = 0;
+        char* block = GrowReplyBlock(nullptr, capacity, 0, c.first);
+        for (std::size_t at = 0; at < c.keep; ++at) {
+            block[at] = PatternAt(at);
+        }
+        block = GrowReplyBlock(block, capacity, c.keep, c.wanted);
+        ASSERT_GE(capacity, c.wanted);
+        for (std::size_t at = 0; at < c.keep; ++at) {
+            ASSERT_EQ(block[at], PatternAt(at)) << at;
+        }
+        FreeReplyBlock(block, capacity);
+    }
 }
 
 }  // namespace

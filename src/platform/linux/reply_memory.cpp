@@ -11,6 +11,7 @@
 #include <cstring>
 #include <new>
 
+#include "platform/heap_block.h"
 #include "platform/settings.h"
 
 namespace emrclient::platform {
@@ -45,12 +46,9 @@ char* Map(std::size_t capacity) {
 
 char* GrowReplyBlock(char* block, std::size_t& capacity, std::size_t keep, std::size_t wanted) {
     if (!IsMapped(wanted)) {
-        void* grown = std::realloc(block, wanted);
-        if (grown == nullptr) {
-            throw std::bad_alloc();
-        }
+        char* grown = GrowHeapBlock(block, capacity, keep, wanted);
         capacity = wanted;
-        return static_cast<char*>(grown);
+        return grown;
     }
     const std::size_t mapped = WholePages(wanted);
     if (IsMapped(capacity)) {

@@ -3,17 +3,15 @@
 #include "platform/reply_memory.h"
 
 #include <cstdlib>
-#include <new>
+
+#include "platform/heap_block.h"
 
 namespace emrclient::platform {
 
-char* GrowReplyBlock(char* block, std::size_t& capacity, std::size_t /*keep*/, std::size_t wanted) {
-    void* grown = std::realloc(block, wanted);
-    if (grown == nullptr) {
-        throw std::bad_alloc();
-    }
+char* GrowReplyBlock(char* block, std::size_t& capacity, std::size_t keep, std::size_t wanted) {
+    char* grown = GrowHeapBlock(block, capacity, keep, wanted);
     capacity = wanted;
-    return static_cast<char*>(grown);
+    return grown;
 }
 
 void FreeReplyBlock(char* block, std::size_t /*capacity*/) noexcept {
