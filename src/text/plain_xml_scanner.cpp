@@ -421,9 +421,11 @@ bool PlainXmlScanner::Content() {
             if (kPlainText[c]) {
                 *out++ = c;
                 ++p;
-            } else if (c >= 0xE1 && c <= 0xEC && stop - p >= 3 && (p[1] & 0xC0) == 0x80 &&
-                       (p[2] & 0xC0) == 0x80) {
-                // U+1000 to U+CFFF (most of CJK): every such character is taken.
+            } else if (c >= 0xE1 && c <= 0xEF && c != 0xED && stop - p >= 3 &&
+                       (p[1] & 0xC0) == 0x80 && (p[2] & 0xC0) == 0x80 &&
+                       !(c == 0xEF && p[1] == 0xBF && p[2] >= 0xBE)) {
+                // U+1000 to U+FFFD but the surrogates (most of CJK, its punctuation and full
+                // forms): every such character is taken.
                 *out++ = static_cast<char16_t>(((c & 0x0F) << 12) | ((p[1] & 0x3F) << 6) |
                                                (p[2] & 0x3F));
                 p += 3;
