@@ -8,8 +8,8 @@ void StartLibrary() noexcept;
 // Runs the stop hooks, then the counterparts of the steps that succeeded, in reverse order.
 void StopLibrary() noexcept;
 
-// Work the stop sequence does first, while Xerces-C is still initialised: the layers above
-// give back the objects they keep across calls. Registered during static initialisation (one
+// Work the stop sequence does first, while Xerces-C is still initialised: the pools give
+// back the objects they keep across calls. Registered during static initialisation (one
 // thread); at most settings::kMaxStopHooks, a hook past them is never run.
 using StopHook = void (*)() noexcept;
 void RegisterStopHook(StopHook hook) noexcept;

@@ -98,7 +98,15 @@ inline constexpr unsigned kMaxElementDepth = 1000;
 // a full pool holds at most 8 x 256 KiB. The stop sequence empties the pools first.
 inline constexpr std::size_t kReplyReaderPoolSlots = 8;
 inline constexpr std::size_t kPooledReaderMaxBytes = std::size_t{256} << 10;
-// The stop hooks (platform/library_start.h) the layers above may register.
+// ICU converters (Linux): up to this many idle ones, of any code pages, a few KB each besides
+// the code-page tables ICU shares among them. Opening one cost more than a small record's
+// conversions.
+inline constexpr std::size_t kConverterPoolSlots = 8;
+// What a code page's converter is like (its kind, its longest character, whether it writes
+// ASCII as itself) is found once for up to this many code-page names; a name past them is
+// looked at on every conversion.
+inline constexpr std::size_t kConverterTraitsSlots = 16;
+// The stop hooks (platform/library_start.h) the pools of objects kept across calls register.
 inline constexpr std::size_t kMaxStopHooks = 4;
 
 // Xerces-C's DOM heap: first and largest block, and the largest piece served from a block

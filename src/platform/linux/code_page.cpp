@@ -2,13 +2,13 @@
 
 #include <langinfo.h>
 #include <locale.h>
-#include <unicode/ucnv.h>
 #include <unistd.h>
 
 #include <cstring>
 #include <string>
 
 #include "platform/environment_settings.h"
+#include "platform/linux/converter_cache.h"
 #include "platform/settings.h"
 
 namespace emrclient::platform {
@@ -19,13 +19,6 @@ namespace {
 bool IsPlainAscii(const char* codeset) {
     return std::strcmp(codeset, "ANSI_X3.4-1968") == 0 || std::strcmp(codeset, "ASCII") == 0 ||
            std::strcmp(codeset, "US-ASCII") == 0;
-}
-
-bool ConverterExists(const std::string& name) {
-    UErrorCode status = U_ZERO_ERROR;
-    UConverter* converter = ucnv_open(name.c_str(), &status);
-    ucnv_close(converter);
-    return U_SUCCESS(status);
 }
 
 // One write(2) of the whole line, so that it cannot interleave with another thread's or
@@ -47,7 +40,7 @@ const CodePage& SystemAnsiCodePage() {
     static const CodePage codePage = [] {
         const std::string setting = AnsiCodePageSetting();
         std::string name = settings::ConverterNameFor(setting);
-        if (!ConverterExists(name)) {
+        if (!TraitsOf(name).known) {
             WarnUnknownCodePage(setting);
             name = settings::ConverterNameFor(settings::kDefaultAnsiCodePage);
         }

@@ -6,29 +6,14 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
-#include <memory>
 #include <vector>
 
 #include "platform/code_page.h"
+#include "platform/linux/converter_cache.h"
 
 namespace emrclient::platform {
 
 namespace {
-
-struct ConverterClose {
-    void operator()(UConverter* converter) const { ucnv_close(converter); }
-};
-using Converter = std::unique_ptr<UConverter, ConverterClose>;
-
-// Null when ICU does not know the code page.
-Converter OpenConverter(const CodePage& cp) {
-    UErrorCode status = U_ZERO_ERROR;
-    Converter converter(ucnv_open(cp.converterName.c_str(), &status));
-    if (U_FAILURE(status)) {
-        return nullptr;
-    }
-    return converter;
-}
 
 int32_t Clamp(std::size_t count) {
     return static_cast<int32_t>(std::min<std::size_t>(count, INT32_MAX));
@@ -48,11 +33,28 @@ std::optional<std::string> Encode(UConverter* converter, const char16_t* text, s
     return result;
 }
 
+// Every byte is the character of the same value: no converter is needed.
+std::optional<WideString> DecodeLatin1(const char* text, std::size_t length, std::size_t capacity) {
+    const auto count = static_cast<std::size_t>(Clamp(length));
+    if (count > static_cast<std::size_t>(Clamp(capacity))) {
+        return std::nullopt;
+    }
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text);
+    return WideString(bytes, bytes + count);
+}
+
 }  // namespace
 
 std::optional<WideString> DecodeWithin(const CodePage& cp, const char* text, std::size_t length,
                                        std::size_t capacity) {
-    Converter converter = OpenConverter(cp);
+    const ConverterTraits traits = TraitsOf(cp.converterName);
+    if (!traits.known) {
+        return std::nullopt;
+    }
+    if (traits.type == UCNV_LATIN_1) {
+        return DecodeLatin1(text, length, capacity);
+    }
+    const PooledConverter converter(cp.converterName);
     if (!converter) {
         return std::nullopt;
     }
@@ -69,7 +71,10 @@ std::optional<WideString> DecodeWithin(const CodePage& cp, const char* text, std
 
 std::optional<std::string> EncodeWithin(const CodePage& cp, const char16_t* text,
                                         std::size_t length, std::size_t capacity) {
-    Converter converter = OpenConverter(cp);
+    if (!TraitsOf(cp.converterName).known) {
+        return std::nullopt;
+    }
+    const PooledConverter converter(cp.converterName);
     if (!converter) {
         return std::nullopt;
     }
@@ -77,11 +82,11 @@ std::optional<std::string> EncodeWithin(const CodePage& cp, const char16_t* text
 }
 
 bool EncodesPieceByPiece(const CodePage& cp) {
-    Converter converter = OpenConverter(cp);
-    if (!converter) {
+    const ConverterTraits traits = TraitsOf(cp.converterName);
+    if (!traits.known) {
         return true;
     }
-    switch (ucnv_getType(converter.get())) {
+    switch (traits.type) {
         case UCNV_SBCS:
         case UCNV_DBCS:
         case UCNV_MBCS:
@@ -103,12 +108,16 @@ WideString DecodeAll(const CodePage& cp, const char* text, std::size_t length) {
 // states also needs room for the sequence that ends the text in its initial state, which ICU's
 // bound for a whole string includes.
 std::string EncodeAll(const CodePage& cp, const char16_t* text, std::size_t length) {
-    Converter converter = OpenConverter(cp);
+    const ConverterTraits traits = TraitsOf(cp.converterName);
+    if (!traits.known) {
+        return std::string();
+    }
+    const PooledConverter converter(cp.converterName);
     if (!converter) {
         return std::string();
     }
-    const std::size_t perUnit = static_cast<std::size_t>(ucnv_getMaxCharSize(converter.get()));
-    return Encode(converter.get(), text, length, (length + 10) * perUnit).value_or(std::string());
+    return Encode(converter.get(), text, length, (length + 10) * traits.maxCharSize)
+        .value_or(std::string());
 }
 
 namespace {
@@ -118,38 +127,6 @@ namespace {
 constexpr std::size_t kAsciiRunUnits = 16;
 // What the converter writes before it is copied out; small enough to stay in the cache.
 constexpr std::size_t kScratchBytes = 16 << 10;
-
-// A converter that keeps no state between characters and writes every ASCII character as its
-// own byte: a text cut before and after an ASCII run encodes, piece by piece, to the bytes of
-// the whole (EncodesPieceByPiece's rule; no character is cut), and the run needs no converter.
-bool WritesAsciiAsItself(UConverter* converter) {
-    switch (ucnv_getType(converter)) {
-        case UCNV_SBCS:
-        case UCNV_MBCS:
-        case UCNV_LATIN_1:
-        case UCNV_UTF8:
-        case UCNV_US_ASCII:
-            break;
-        default:
-            return false;
-    }
-    char16_t ascii[127];
-    for (std::size_t i = 0; i < 127; ++i) {
-        ascii[i] = static_cast<char16_t>(i + 1);
-    }
-    char bytes[2 * 127];
-    UErrorCode status = U_ZERO_ERROR;
-    const int32_t written = ucnv_fromUChars(converter, bytes, sizeof bytes, ascii, 127, &status);
-    if (U_FAILURE(status) || written != 127) {
-        return false;
-    }
-    for (std::size_t i = 0; i < 127; ++i) {
-        if (bytes[i] != static_cast<char>(ascii[i])) {
-            return false;
-        }
-    }
-    return true;
-}
 
 // The end of the run of units below 0x80 that starts at at; four units at a time while it can.
 std::size_t AsciiRunEnd(const char16_t* text, std::size_t at, std::size_t length) {
@@ -196,7 +173,8 @@ bool EncodePiece(UConverter* converter, const char16_t* text, std::size_t length
     }
 }
 
-// Long ASCII runs copied, everything between them converted.
+// Long ASCII runs copied, everything between them converted: for a converter that writes ASCII
+// as itself (ConverterTraits), the pieces encode to the bytes of the whole.
 std::size_t EncodeAroundAsciiRuns(UConverter* converter, const char16_t* text, std::size_t length,
                                   std::vector<char>& scratch, char* out) {
     std::size_t written = 0;
@@ -231,14 +209,17 @@ std::size_t EncodeAroundAsciiRuns(UConverter* converter, const char16_t* text, s
 
 // As EncodeAll, a text is taken up to the most units ICU takes in one call.
 std::size_t EncodeAllInto(const CodePage& cp, const char16_t* text, std::size_t length, char* out) {
-    Converter converter = OpenConverter(cp);
+    const ConverterTraits traits = TraitsOf(cp.converterName);
+    if (!traits.known) {
+        return 0;
+    }
+    const PooledConverter converter(cp.converterName);
     if (!converter) {
         return 0;
     }
     length = std::min<std::size_t>(length, INT32_MAX);
-    const std::size_t perUnit = static_cast<std::size_t>(ucnv_getMaxCharSize(converter.get()));
-    std::vector<char> scratch(std::min((length + 10) * perUnit, kScratchBytes));
-    if (WritesAsciiAsItself(converter.get())) {
+    std::vector<char> scratch(std::min((length + 10) * traits.maxCharSize, kScratchBytes));
+    if (traits.writesAsciiAsItself) {
         return EncodeAroundAsciiRuns(converter.get(), text, length, scratch, out);
     }
     std::size_t written = 0;
