@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
-#include <vector>
+#include <memory>
 
 #include "platform/code_page.h"
 #include "platform/linux/converter_cache.h"
@@ -123,10 +123,24 @@ std::string EncodeAll(const CodePage& cp, const char16_t* text, std::size_t leng
 namespace {
 
 // ASCII runs shorter than this go to the converter with the text around them: a converter
-// call has a fixed cost, and a record's markup is mostly long runs anyway.
+// call has a fixed cost, and a record's markup is mostly long runs anyway. Fewer, larger calls
+// cost more: ICU's cost is mostly per unit, and an ASCII unit costs it more than a copy does
+// (a 2 KiB record in code page 936 cost the least at 10 to 16; at 32, 64 or in one call more).
 constexpr std::size_t kAsciiRunUnits = 16;
 // What the converter writes before it is copied out; small enough to stay in the cache.
 constexpr std::size_t kScratchBytes = 16 << 10;
+
+// The scratch buffer, left unfilled: only the bytes the converter reports are read from it.
+class Scratch {
+  public:
+    explicit Scratch(std::size_t size) : bytes_(new char[size]), size_(size) {}
+    char* begin() const { return bytes_.get(); }
+    char* end() const { return bytes_.get() + size_; }
+
+  private:
+    std::unique_ptr<char[]> bytes_;
+    std::size_t size_;
+};
 
 // The end of the run of units below 0x80 that starts at at; four units at a time while it can.
 std::size_t AsciiRunEnd(const char16_t* text, std::size_t at, std::size_t length) {
@@ -145,14 +159,23 @@ std::size_t AsciiRunEnd(const char16_t* text, std::size_t at, std::size_t length
     return at;
 }
 
+// The end of the run of units from 0x80 on that starts at at. A loop of its own keeps its
+// position in a register; in the loop over the runs it went through memory at every unit.
+std::size_t OtherRunEnd(const char16_t* text, std::size_t at, std::size_t length) {
+    while (at < length && text[at] >= 0x80) {
+        ++at;
+    }
+    return at;
+}
+
 // One piece through the converter, appended at out + written; false when the converter failed.
 // ICU may write into its target beyond the bytes it reports (ISO-8859-1 does), so it writes
 // into a small buffer of the converter's own, never into out: out receives exactly the
 // reported bytes. The converter streams a piece of any length through that buffer, its
 // state carried from one round to the next, so the bytes are those of one call over the
 // whole piece.
-bool EncodePiece(UConverter* converter, const char16_t* text, std::size_t length,
-                 std::vector<char>& scratch, char* out, std::size_t& written) {
+bool EncodePiece(UConverter* converter, const char16_t* text, std::size_t length, Scratch& scratch,
+                 char* out, std::size_t& written) {
     if (length == 0) {
         return true;
     }
@@ -160,12 +183,12 @@ bool EncodePiece(UConverter* converter, const char16_t* text, std::size_t length
     const UChar* source = text;
     const UChar* const sourceLimit = text + length;
     for (;;) {
-        char* target = scratch.data();
+        char* target = scratch.begin();
         UErrorCode status = U_ZERO_ERROR;
-        ucnv_fromUnicode(converter, &target, scratch.data() + scratch.size(), &source, sourceLimit,
-                         nullptr, true, &status);
-        const auto count = static_cast<std::size_t>(target - scratch.data());
-        std::memcpy(out + written, scratch.data(), count);
+        ucnv_fromUnicode(converter, &target, scratch.end(), &source, sourceLimit, nullptr, true,
+                         &status);
+        const auto count = static_cast<std::size_t>(target - scratch.begin());
+        std::memcpy(out + written, scratch.begin(), count);
         written += count;
         if (status != U_BUFFER_OVERFLOW_ERROR) {
             return U_SUCCESS(status);
@@ -176,14 +199,14 @@ bool EncodePiece(UConverter* converter, const char16_t* text, std::size_t length
 // Long ASCII runs copied, everything between them converted: for a converter that writes ASCII
 // as itself (ConverterTraits), the pieces encode to the bytes of the whole.
 std::size_t EncodeAroundAsciiRuns(UConverter* converter, const char16_t* text, std::size_t length,
-                                  std::vector<char>& scratch, char* out) {
+                                  Scratch& scratch, char* out) {
     std::size_t written = 0;
     std::size_t pending = 0;
     std::size_t at = 0;
     while (at < length) {
-        if (text[at] >= 0x80) {
-            ++at;
-            continue;
+        at = OtherRunEnd(text, at, length);
+        if (at == length) {
+            break;
         }
         const std::size_t end = AsciiRunEnd(text, at, length);
         if (end - at >= kAsciiRunUnits) {
@@ -218,7 +241,7 @@ std::size_t EncodeAllInto(const CodePage& cp, const char16_t* text, std::size_t 
         return 0;
     }
     length = std::min<std::size_t>(length, INT32_MAX);
-    std::vector<char> scratch(std::min((length + 10) * traits.maxCharSize, kScratchBytes));
+    Scratch scratch(std::min((length + 10) * traits.maxCharSize, kScratchBytes));
     if (traits.writesAsciiAsItself) {
         return EncodeAroundAsciiRuns(converter.get(), text, length, scratch, out);
     }
