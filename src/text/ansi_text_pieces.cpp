@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <iterator>
 
 #include "text/native_utf16.h"
 #include "text/nesting_rise.h"
@@ -78,7 +79,13 @@ AnsiTextInPieces::AnsiTextInPieces(std::string_view bytes, const platform::CodeP
     : bytes_(bytes),
       codePage_(cp),
       decoder_(std::move(decoder)),
-      pieceBytes_(std::max<std::size_t>(pieceBytes, 1)) {}
+      pieceBytes_(std::max<std::size_t>(pieceBytes, 1)) {
+    // Room for the whole text at once, before the parser allocates: no unit is copied twice
+    // while the text grows, and the block lies below the parser's, so that giving back the
+    // parser's does not shrink the heap under it (a block freed at the heap's top is returned
+    // to the system, and the next call faults its pages in again).
+    decoded_.reserve(bytes_.size() + 8);
+}
 
 std::unique_ptr<xercesc::InputSource> AnsiTextInPieces::MakeInputSource() {
     return std::make_unique<PieceInputSource>(*this);
@@ -95,11 +102,8 @@ bool AnsiTextInPieces::DecodeMore() {
             end = open;
         }
     }
-    if (decoded_.capacity() == 0) {
-        // Room for the whole text once: no unit is copied twice while the text grows.
-        decoded_.reserve(bytes_.size() + 8);
-    }
     const bool last = end == bytes_.size();
+    pieceStarts_.push_back(PieceStart{decoded_.size(), read_});
     decoder_->Decode(bytes_.data() + read_, end - read_, last, decoded_);
     read_ = end;
     if (last) {
@@ -118,10 +122,15 @@ std::optional<std::size_t> AnsiTextInPieces::RiseAfter(std::size_t units) {
     if (units == 0 || units > decoded_.size() || decoded_[units - 1] != u'>') {
         return std::nullopt;
     }
-    // Every '>' byte is a '>' unit of its own and every '>' unit such a byte.
+    // Every '>' byte is a '>' unit of its own and every '>' unit such a byte, so the '>'
+    // units of the piece up to the point are as many '>' bytes from the piece's first byte.
+    const auto piece = std::prev(std::upper_bound(
+        pieceStarts_.begin(), pieceStarts_.end(), units - 1,
+        [](std::size_t unit, const PieceStart& start) { return unit < start.unit; }));
     std::size_t closes = static_cast<std::size_t>(
-        std::count(decoded_.begin(), decoded_.begin() + static_cast<std::ptrdiff_t>(units), u'>'));
-    std::size_t at = 0;
+        std::count(decoded_.begin() + static_cast<std::ptrdiff_t>(piece->unit),
+                   decoded_.begin() + static_cast<std::ptrdiff_t>(units), u'>'));
+    std::size_t at = piece->byte;
     for (; closes > 0; --closes) {
         const void* close = std::memchr(bytes_.data() + at, '>', bytes_.size() - at);
         if (close == nullptr) {

@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include "platform/code_page.h"
 #include "platform/code_page_pieces.h"
@@ -64,6 +65,14 @@ class AnsiTextInPieces {
     // Bytes decoded so far.
     std::size_t read_ = 0;
     WideString decoded_;
+    // Where each piece's units and bytes begin. A piece's first unit may be a character (or
+    // the substitute for one) that began in the piece before, never a '>', which is always a
+    // byte and a character of its own.
+    struct PieceStart {
+        std::size_t unit;
+        std::size_t byte;
+    };
+    std::vector<PieceStart> pieceStarts_;
 };
 
 }  // namespace emrclient
