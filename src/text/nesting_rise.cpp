@@ -18,6 +18,7 @@ class NestingScan {
   public:
     using Text = std::basic_string_view<Unit>;
     static constexpr std::size_t npos = Text::npos;
+    static constexpr std::size_t kNearBytes = 24;
 
     explicit NestingScan(Text text) : text_(text) {}
     virtual ~NestingScan() = default;
@@ -66,6 +67,14 @@ class NestingScan {
 
     std::size_t Find(std::size_t from, char unit) const {
         if constexpr (sizeof(Unit) == 1) {
+            // Most finds in markup are a few bytes away (a quote, a tag's end, the next tag):
+            // those are looked for in place, farther ones by memchr.
+            const std::size_t near = std::min(text_.size(), from + kNearBytes);
+            for (; from < near; ++from) {
+                if (text_[from] == unit) {
+                    return from;
+                }
+            }
             if (from >= text_.size()) {
                 return npos;
             }
