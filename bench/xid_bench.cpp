@@ -214,6 +214,9 @@ std::string Milliseconds(double seconds) {
 // of the wall-clock times are printed beside them.
 void SummarizeHostView() {
     using emrclient::bench::PrintRatio;
+    // The match-near-the-start time per text size, and where the match lies in that text.
+    std::map<std::int64_t, double> nearStart;
+    std::map<std::int64_t, std::size_t> matchOffset;
     for (std::int64_t size : kProbeSizes) {
         // Per mode, one time per round; NaN for a round the mode did not run in.
         std::map<std::string, std::vector<double>> seconds;
@@ -260,10 +263,11 @@ void SummarizeHostView() {
                 " rounds, each pair on one processor");
         const GeneratedDocument& document = CachedRecordDocument(static_cast<std::size_t>(size));
         // The value is quoted either way.
+        matchOffset[size] = std::min(document.text.find("\"" + document.firstTextXid + "\""),
+                                     document.text.find("'" + document.firstTextXid + "'"));
+        nearStart[size] = median("export-first");
         const double position =
-            static_cast<double>(std::min(document.text.find("\"" + document.firstTextXid + "\""),
-                                         document.text.find("'" + document.firstTextXid + "'"))) /
-            static_cast<double>(document.text.size());
+            static_cast<double>(matchOffset[size]) / static_cast<double>(document.text.size());
         char where[96];
         std::snprintf(where, sizeof where, "the match %.4f%% into the text, CPU %s", position * 100,
                       Milliseconds(median("export-first")).c_str());
@@ -281,6 +285,18 @@ void SummarizeHostView() {
                 at,
             ratio("library-parse", "bare"), 0);
     }
+    // With the match at the same place in both texts, a cost that follows the match's position
+    // stays the same while the text grows sixteenfold; one that follows the text's size grows
+    // with it. The decoding and the parse stop at the match; the depth-limit scan of the rest
+    // (in its bytes, undecoded) still reads every byte after it.
+    const std::int64_t large = 16 << 20;
+    const std::int64_t medium = 1 << 20;
+    char where[128];
+    std::snprintf(where, sizeof where,
+                  "the match %zu and %zu bytes into the texts; 16 if it followed the text's size",
+                  matchOffset[medium], matchOffset[large]);
+    PrintRatio("GetXidData2 with the match near the start, time at 16 MiB / at 1 MiB",
+               nearStart[large] / nearStart[medium], 0, where);
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 // The one-pass xid reader against the DOM walk it replaces (tests/exports/dom_xid_reference.h)
 // on arbitrary texts and values: both must give GetXidData2 the same answer, text for text, and
 // agree on when there is none (no document, or a parser exception, which the export turns into
-// 0 as well).
+// 0 as well). The reader runs twice: over the whole decoded text, and over the bytes decoded in
+// pieces (text/ansi_text_pieces.h) in a code page and with a piece length the input picks.
 #include <xercesc/util/PlatformUtils.hpp>
 
 #include <cstddef>
@@ -14,7 +15,10 @@
 #include "exports/dom_xid_reference.h"
 #include "exports/xid_text_reader.h"
 #include "exports/xid_tree_text.h"
+#include "platform/code_page.h"
+#include "platform/code_page_pieces.h"
 #include "platform/settings.h"
+#include "text/ansi_text_pieces.h"
 #include "text/conversions.h"
 #include "text/replace_all.h"
 #include "xid_fuzz_input.h"
@@ -64,7 +68,8 @@ std::optional<WideString> Reference(const WideString& text, const WideString& va
     }
 }
 
-std::optional<WideString> OnePass(const WideString& text, const WideString& value) {
+template <typename Text, typename Whole>
+std::optional<WideString> OnePass(Text& text, const WideString& value, Whole&& whole) {
     try {
         XidReading reading = emrclient::ReadXidTextOnePass(text, value);
         switch (reading.outcome) {
@@ -75,9 +80,46 @@ std::optional<WideString> OnePass(const WideString& text, const WideString& valu
             case XidReading::Outcome::NeedsTree:
                 break;
         }
-        return emrclient::FindXidTextInTree(text, value);
+        return emrclient::FindXidTextInTree(whole(), value);
     } catch (...) {
         return std::nullopt;
+    }
+}
+
+std::optional<WideString> OnePass(const WideString& text, const WideString& value) {
+    return OnePass(text, value, [&]() -> const WideString& { return text; });
+}
+
+// The code pages that decode in pieces in both ways their bytes carry markup: 936 (the
+// default, whose second bytes may be ']'), UTF-8 and 1252.
+const char* const kPieceCodePages[] = {"windows-936", "UTF-8", "windows-1252"};
+
+[[noreturn]] void Differs(const char* what, const std::optional<WideString>& answer,
+                          const std::optional<WideString>& reference) {
+    std::fprintf(stderr, "xid text reader: the %s answer (%s) differs from the DOM walk's (%s)\n",
+                 what, Describe(answer).c_str(), Describe(reference).c_str());
+    std::abort();
+}
+
+// The bytes decoded in pieces against the DOM walk over their whole decoded text (given when it
+// is the system ANSI code page's, already read).
+void CheckPieces(const std::string& bytes, const WideString& value, std::size_t size,
+                 const std::optional<WideString>& referenceIn936) {
+    const char* name = kPieceCodePages[size % std::size(kPieceCodePages)];
+    const std::size_t pieceBytes = 1 + (size / std::size(kPieceCodePages)) % 23;
+    const emrclient::platform::CodePage cp{name};
+    std::optional<WideString> reference = referenceIn936;
+    if (cp.converterName != emrclient::platform::SystemAnsiCodePage().converterName) {
+        reference =
+            Reference(emrclient::platform::DecodeAll(cp, bytes.data(), bytes.size()), value);
+    }
+    emrclient::AnsiTextInPieces text(bytes, cp, emrclient::platform::OpenMarkupPieceDecoder(cp),
+                                     pieceBytes);
+    const std::optional<WideString> inPieces =
+        OnePass(text, value, [&]() -> const WideString& { return text.Whole(); });
+    if (inPieces != reference) {
+        std::fprintf(stderr, "in %s, pieces of %zu bytes\n", name, pieceBytes);
+        Differs("in-pieces", inPieces, reference);
     }
 }
 
@@ -92,10 +134,12 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     emrclient::fuzz::XidArguments arguments(data, size);
+    std::string bytes;
     WideString text;
     WideString value;
     try {
-        text = emrclient::AnsiToWide(ExpandNesting(arguments.xml.c_str()).c_str());
+        bytes = ExpandNesting(arguments.xml.c_str());
+        text = emrclient::AnsiToWide(bytes.c_str());
         value = emrclient::AnsiToWide(arguments.xid.c_str());
     } catch (...) {
         // The export fails before either reader runs.
@@ -105,10 +149,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::optional<WideString> onePass = OnePass(text, value);
     const std::optional<WideString> reference = Reference(text, value);
     if (onePass != reference) {
-        std::fprintf(stderr,
-                     "xid text reader: the one-pass answer (%s) differs from the DOM walk's (%s)\n",
-                     Describe(onePass).c_str(), Describe(reference).c_str());
-        std::abort();
+        Differs("one-pass", onePass, reference);
     }
+    CheckPieces(bytes, value, size, reference);
     return 0;
 }

@@ -1,6 +1,7 @@
 // GetXidData2: the text content of the first element whose xid attribute equals the value,
 // read in one pass where no tree is needed, from the DOM tree where one is.
 #include <algorithm>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -10,6 +11,7 @@
 #include "exports/normalize_xid_text.h"
 #include "exports/xid_text_reader.h"
 #include "exports/xid_tree_text.h"
+#include "text/ansi_text_pieces.h"
 #include "text/conversions.h"
 #include "text/replace_all.h"
 
@@ -20,24 +22,35 @@ namespace {
 // The longest text GetXidData2 writes, terminator not counted; cut by bytes.
 constexpr std::string::size_type kMaxXid2Bytes = 2048;
 
-std::optional<WideString> FindXidText(const WideString& text, const WideString& value) {
-    XidReading reading = ReadXidTextOnePass(text, value);
-    switch (reading.outcome) {
-        case XidReading::Outcome::Text:
-            return std::move(reading.text);
-        case XidReading::Outcome::NoDocument:
-            return std::nullopt;
-        case XidReading::Outcome::NeedsTree:
-            break;
+std::optional<WideString> Answer(XidReading reading) {
+    if (reading.outcome == XidReading::Outcome::Text) {
+        return std::move(reading.text);
     }
-    return FindXidTextInTree(text, value);
+    return std::nullopt;
+}
+
+// Where the code page's bytes show markup as it is, the text is decoded only as far as the
+// read goes; a tree needs the whole of it.
+std::optional<WideString> FindXidText(const char* xml, const WideString& value) {
+    if (std::unique_ptr<AnsiTextInPieces> pieces = AnsiTextInPieces::Open(xml)) {
+        XidReading reading = ReadXidTextOnePass(*pieces, value);
+        if (reading.outcome == XidReading::Outcome::NeedsTree) {
+            return FindXidTextInTree(pieces->Whole(), value);
+        }
+        return Answer(std::move(reading));
+    }
+    const WideString text = AnsiToWide(xml);
+    XidReading reading = ReadXidTextOnePass(text, value);
+    if (reading.outcome == XidReading::Outcome::NeedsTree) {
+        return FindXidTextInTree(text, value);
+    }
+    return Answer(std::move(reading));
 }
 
 std::int32_t ExtractXidValue2(const char* xml, const char* xid, char* buffer) {
-    const WideString text = AnsiToWide(xml);
     WideString value = AnsiToWide(xid);
     ReplaceAll(value, u" ", u"");
-    std::optional<WideString> content = FindXidText(text, value);
+    std::optional<WideString> content = FindXidText(xml, value);
     if (!content) {
         return 0;
     }

@@ -12,11 +12,16 @@
 #include <xercesc/util/XMLString.hpp>
 #include <xercesc/util/XMLUni.hpp>
 
+#include <algorithm>
 #include <cstdint>
+#include <functional>
+#include <limits>
 #include <memory>
+#include <optional>
 #include <string_view>
 
 #include "platform/settings.h"
+#include "text/ansi_text_pieces.h"
 #include "text/native_utf16.h"
 #include "text/nesting_rise.h"
 #include "text/parse_memory_budget.h"
@@ -28,6 +33,8 @@ namespace {
 
 using namespace xercesc;
 using Outcome = XidReading::Outcome;
+// MaxNestingRise of the text after its first units units, or nothing when it cannot be told.
+using RestRise = std::function<std::optional<std::size_t>(std::size_t units)>;
 
 // Thrown from a handler to end the read with its outcome; Xerces-C passes it to the caller of
 // parse as it passes every exception that is not its own.
@@ -39,8 +46,8 @@ struct ReadEnds {
 // only the matching element's text.
 class XidTextHandler final : public DefaultHandler {
   public:
-    XidTextHandler(std::u16string_view text, const WideString& value, const SAX2XMLReader& reader)
-        : text_(text), value_(value), reader_(reader) {}
+    XidTextHandler(RestRise& restRise, const WideString& value, const SAX2XMLReader& reader)
+        : restRise_(restRise), value_(value), reader_(reader) {}
 
     bool sawElement() const { return sawElement_; }
     WideString& content() { return content_; }
@@ -101,13 +108,14 @@ class XidTextHandler final : public DefaultHandler {
     // no document whatever came before. A fatal error later changes nothing: the tree built up
     // to it holds the complete match. The parser stands just past the end tag's '>'; the level
     // added covers a scan that would start at the end tag itself and count it as a close.
+    // A rise that cannot be told counts as one that can overflow: the reader reads on.
     bool LaterTextCanOverflow() const {
         const auto offset = static_cast<std::size_t>(reader_.getSrcOffset() / sizeof(char16_t));
-        const std::u16string_view rest = text_.substr(std::min(offset, text_.size()));
-        return depth_ + MaxNestingRise(rest) + 1 > settings::kMaxElementDepth;
+        const std::optional<std::size_t> rise = restRise_(offset);
+        return !rise || depth_ + *rise + 1 > settings::kMaxElementDepth;
     }
 
-    std::u16string_view text_;
+    RestRise& restRise_;
     const WideString& value_;
     const SAX2XMLReader& reader_;
     unsigned depth_ = 0;
@@ -160,28 +168,23 @@ std::unique_ptr<SAX2XMLReader> MakeReader(ParseMemoryBudget& budget,
     return reader;
 }
 
-}  // namespace
-
-XidReading ReadXidTextOnePass(const WideString& text, const WideString& value) {
-    const auto byteLength = static_cast<std::uint32_t>(text.size() * sizeof(char16_t));
+// The read of one text, given as an input source, utf16Bytes at least the bytes of its units.
+XidReading Read(const InputSource& source, std::uint32_t utf16Bytes, RestRise restRise,
+                const WideString& value) {
     // Declared before the reader, which refers to them.
     ParseMemoryBudget budget;
     SecurityManager securityManager;
     securityManager.setEntityExpansionLimit(settings::kEntityExpansionLimit);
     std::unique_ptr<SAX2XMLReader> reader = MakeReader(budget, securityManager);
-    XidTextHandler handler(text, value, *reader);
+    XidTextHandler handler(restRise, value, *reader);
     reader->setContentHandler(&handler);
     reader->setErrorHandler(&handler);
     reader->setLexicalHandler(&handler);
     DeclarationCheck declarationCheck;
     reader->installAdvDocHandler(&declarationCheck);
 
-    MemBufInputSource source(reinterpret_cast<const XMLByte*>(text.data()), byteLength, u"",
-                             /*adoptBuffer=*/false);
-    // Named on the input source, the encoding wins over any a declaration in the text names.
-    source.setEncoding(kNativeUtf16);
     Outcome outcome = Outcome::Text;
-    budget.Arm(ParseMemoryBudget::BoundFor(byteLength));
+    budget.Arm(ParseMemoryBudget::BoundFor(utf16Bytes));
     try {
         reader->parse(source);
     } catch (const ReadEnds& end) {
@@ -202,6 +205,33 @@ XidReading ReadXidTextOnePass(const WideString& text, const WideString& value) {
         return XidReading{outcome, WideString()};
     }
     return XidReading{outcome, std::move(handler.content())};
+}
+
+}  // namespace
+
+XidReading ReadXidTextOnePass(const WideString& text, const WideString& value) {
+    const auto byteLength = static_cast<std::uint32_t>(text.size() * sizeof(char16_t));
+    MemBufInputSource source(reinterpret_cast<const XMLByte*>(text.data()), byteLength, u"",
+                             /*adoptBuffer=*/false);
+    // Named on the input source, the encoding wins over any a declaration in the text names.
+    source.setEncoding(kNativeUtf16);
+    const std::u16string_view whole(text);
+    return Read(
+        source, byteLength,
+        [whole](std::size_t units) -> std::optional<std::size_t> {
+            return MaxNestingRise(whole.substr(std::min(units, whole.size())));
+        },
+        value);
+}
+
+// The memory bound is the one of the bytes' count of units at most; it only matters for a
+// text with a DTD, which this reader leaves to the tree (made of the whole text's units).
+XidReading ReadXidTextOnePass(AnsiTextInPieces& text, const WideString& value) {
+    const std::unique_ptr<InputSource> source = text.MakeInputSource();
+    const auto byteLength = static_cast<std::uint32_t>(
+        std::min<std::size_t>(text.MaxUtf16Bytes(), std::numeric_limits<std::uint32_t>::max()));
+    return Read(
+        *source, byteLength, [&text](std::size_t units) { return text.RiseAfter(units); }, value);
 }
 
 }  // namespace emrclient

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/wide_string.h"
+#include "text/ansi_text_pieces.h"
 
 namespace emrclient {
 
@@ -29,5 +30,9 @@ struct XidReading {
 // found without building one: the read stops once the first matching element is complete and
 // nothing later in the text can change the answer.
 XidReading ReadXidTextOnePass(const WideString& text, const WideString& value);
+// The same over an 8-bit text decoded only as far as the read goes: the answer is the one over
+// its whole decoded text. What follows a complete match is checked for the depth limit in the
+// bytes themselves.
+XidReading ReadXidTextOnePass(AnsiTextInPieces& text, const WideString& value);
 
 }  // namespace emrclient

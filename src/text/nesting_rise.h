@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <string_view>
 
+#include "platform/code_page_pieces.h"
+
 namespace emrclient {
 
 // The most start tags of content that are open at once beyond those open where it begins
@@ -15,5 +17,12 @@ namespace emrclient {
 // of the text counts as open. Content that an internal subset could change (entity references
 // bringing in elements) is not covered: the caller keeps texts with a DTD away.
 std::size_t MaxNestingRise(std::u16string_view content);
+
+// MaxNestingRise of the units content decodes to, found in its bytes without decoding them:
+// content is in a code page whose bytes carry markup as decoder->markup() tells, and begins
+// where a character begins. Only a "]]>" whose "]" bytes may end double-byte characters
+// (MarkupBytes::PunctuationExact) has a few bytes before it decoded by decoder, which must
+// be at the start of a text.
+std::size_t MaxNestingRiseOfBytes(std::string_view content, platform::PieceDecoder& decoder);
 
 }  // namespace emrclient

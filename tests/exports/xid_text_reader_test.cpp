@@ -8,8 +8,11 @@
 #include "exports/dom_xid_reference.h"
 #include "exports/xid_text_reader.h"
 #include "exports/xid_tree_text.h"
+#include "platform/code_page.h"
+#include "platform/code_page_pieces.h"
 #include "platform/settings.h"
 #include "platform/wide_string.h"
+#include "text/ansi_text_pieces.h"
 
 namespace emrclient::testing {
 namespace {
@@ -198,6 +201,105 @@ TEST(XidTextReader, AnswersAsTheDomWalk) {
         }
         EXPECT_EQ(answer, reference)
             << c.name << ": " << Describe(answer) << ", the DOM gives " << Describe(reference);
+    }
+}
+
+// The reader over a text decoded in pieces, against the DOM walk over the whole decoded text
+// and against the reader over that whole text: the same answer and the same outcome.
+void ExpectPiecesAnswerAsTheWhole(const std::string& bytes, const char* codePage,
+                                  const WideString& value, std::size_t pieceBytes,
+                                  const std::string& name) {
+    const platform::CodePage cp{codePage};
+    const WideString whole = platform::DecodeAll(cp, bytes.data(), bytes.size());
+    AnsiTextInPieces text(bytes, cp, platform::OpenMarkupPieceDecoder(cp), pieceBytes);
+    const XidReading reading = ReadXidTextOnePass(text, value);
+    const XidReading wholeReading = ReadXidTextOnePass(whole, value);
+    EXPECT_EQ(reading.outcome, wholeReading.outcome) << name << " in " << codePage;
+    std::optional<WideString> answer;
+    if (reading.outcome == Outcome::Text) {
+        answer = reading.text;
+    } else if (reading.outcome == Outcome::NeedsTree) {
+        answer = Answer([&] { return FindXidTextInTree(text.Whole(), value); });
+    }
+    const std::optional<WideString> reference =
+        Answer([&] { return DomXidReference(whole, value); });
+    EXPECT_EQ(answer, reference) << name << " in " << codePage << ", pieces of " << pieceBytes
+                                 << ": " << Describe(answer) << ", the DOM gives "
+                                 << Describe(reference);
+}
+
+const char* const kPieceCodePages[] = {"windows-936", "UTF-8", "windows-1252"};
+
+TEST(XidTextReader, InPiecesAnswersAsTheWhole) {
+    for (const ReaderCase& c : kCases) {
+        for (const char* name : kPieceCodePages) {
+            const platform::CodePage cp{name};
+            const std::string bytes = platform::EncodeAll(cp, c.text.data(), c.text.size());
+            for (std::size_t piece : {std::size_t{5}, AnsiTextInPieces::kPieceBytes}) {
+                ExpectPiecesAnswerAsTheWhole(bytes, name, c.value, piece, c.name);
+            }
+        }
+    }
+}
+
+std::string RepeatBytes(const std::string& piece, std::size_t times) {
+    std::string text;
+    for (std::size_t i = 0; i < times; ++i) {
+        text += piece;
+    }
+    return text;
+}
+
+// What reading in pieces could get wrong, in code page 936's own bytes ("\xB4\xED" is one
+// character; "\xB0]" is one character whose second byte is ']').
+TEST(XidTextReader, InPiecesAtPieceBoundaries) {
+    const std::string filler = RepeatBytes("<b k='v'>\xB4\xED<c/></b>\n", 1200);
+    const std::string deep = RepeatBytes("<a>", kLimit) + RepeatBytes("</a>", kLimit);
+    const struct {
+        const char* name;
+        std::string bytes;
+    } cases[] = {
+        {"match straddling a piece boundary",
+         "<r>" + filler + "<t xid='5'>" + RepeatBytes("\xB4\xED", 9000) + "</t>" + filler + "</r>"},
+        {"odd run of characters cut by pieces",
+         "<r><t xid='5'>x" + RepeatBytes("\xB4\xED", 20000) + "</t></r>"},
+        {"too deep after the match, in a later piece",
+         "<r><t xid='5'>x</t>" + filler + deep + "</r>"},
+        {"too deep after the match, CDATA not ended by a second byte",
+         "<r><t xid='5'>x</t><![CDATA[\xB0]]>" + deep + "]]></r>"},
+        {"too deep after the match, CDATA ended after a character",
+         "<r><t xid='5'>x</t><![CDATA[\xB0\xA1]]>" + deep + "</r>"},
+        {"second byte ']' before the match's end", "<r><t xid='5'>\xB0]</t>" + deep + "</r>"},
+        {"cut lead byte before markup", "<r><t xid='5'>\xB0</t>\xB0<u/></r>"},
+        {"match in a later piece", "<r>" + filler + "<t xid='5'>late</t></r>"},
+        {"no match, DTD after a long text",
+         "<!DOCTYPE r [<!ENTITY e 'x'>]><r>" + filler + "&e;</r>"},
+    };
+    for (const auto& c : cases) {
+        for (std::size_t piece :
+             {std::size_t{1}, std::size_t{4097}, AnsiTextInPieces::kPieceBytes}) {
+            ExpectPiecesAnswerAsTheWhole(c.bytes, "windows-936", u"5", piece, c.name);
+        }
+    }
+}
+
+// A match near the start ends the decoding there; the rest is only scanned in its bytes.
+TEST(XidTextReader, InPiecesDecodesNoFurtherThanTheMatch) {
+    const std::string bytes =
+        "<r><t xid='5'>x</t>" + RepeatBytes("<b k='v'>\xB4\xED<c/></b>\n", 20000) + "</r>";
+    const platform::CodePage cp{"windows-936"};
+    AnsiTextInPieces text(bytes, cp, platform::OpenMarkupPieceDecoder(cp));
+    const XidReading reading = ReadXidTextOnePass(text, u"5");
+    EXPECT_EQ(reading.outcome, Outcome::Text);
+    EXPECT_EQ(reading.text, u"x");
+    EXPECT_LE(text.decoded().size(), 2 * AnsiTextInPieces::kPieceBytes);
+}
+
+// Code pages that do not qualify keep the whole conversion.
+TEST(XidTextReader, CodePagesThatKeepTheWholeConversion) {
+    for (const char* name : {"gb18030", "ISO-2022-JP", "UTF-16LE", "ibm-037", "windows-932"}) {
+        EXPECT_EQ(AnsiTextInPieces::Open("<t xid='5'>x</t>", platform::CodePage{name}), nullptr)
+            << name;
     }
 }
 
