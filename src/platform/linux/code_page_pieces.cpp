@@ -13,6 +13,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/linux/converter_cache.h"
+
 namespace emrclient::platform {
 
 namespace {
@@ -160,10 +162,13 @@ std::optional<MarkupBytes> MarkupBytesOf(const CodePage& cp) {
     return found->second;
 }
 
+// Its converter comes from the pool the other conversions use, so a call pays no opening.
 class IcuPieceDecoder final : public PieceDecoder {
   public:
-    IcuPieceDecoder(Converter converter, MarkupBytes markup)
-        : converter_(std::move(converter)), markup_(markup) {}
+    IcuPieceDecoder(const std::string& name, MarkupBytes markup)
+        : converter_(name), markup_(markup) {}
+
+    bool opened() const { return static_cast<bool>(converter_); }
 
     MarkupBytes markup() const override { return markup_; }
 
@@ -188,7 +193,7 @@ class IcuPieceDecoder final : public PieceDecoder {
     }
 
   private:
-    Converter converter_;
+    PooledConverter converter_;
     MarkupBytes markup_;
 };
 
@@ -199,11 +204,11 @@ std::unique_ptr<PieceDecoder> OpenMarkupPieceDecoder(const CodePage& cp) {
     if (!markup) {
         return nullptr;
     }
-    Converter converter = OpenConverter(cp);
-    if (!converter) {
+    auto decoder = std::make_unique<IcuPieceDecoder>(cp.converterName, *markup);
+    if (!decoder->opened()) {
         return nullptr;
     }
-    return std::make_unique<IcuPieceDecoder>(std::move(converter), *markup);
+    return decoder;
 }
 
 }  // namespace emrclient::platform
