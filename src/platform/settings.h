@@ -51,6 +51,11 @@ inline constexpr std::size_t kMaxReservedReplyBytes = std::size_t{32} << 20;
 // (platform/reply_memory.h): below it the heap is cheaper, above it growing by remapping beats
 // copying, and a mapping can take huge pages.
 inline constexpr std::size_t kMappedReplyBytes = std::size_t{1} << 20;
+// Every reply starts in a block of this size: one read's room and 32 KiB more, so a reply of up
+// to 32 KiB with a Content-Length is received without growing it. Idle first blocks are kept
+// for later calls (platform/reply_block_pool.h), at most this many: 768 KiB in all.
+inline constexpr std::size_t kFirstReplyBlockBytes = kReceiveChunkBytes + (std::size_t{32} << 10);
+inline constexpr std::size_t kFirstReplyBlockPoolSlots = 8;
 // The most bytes one reply may take, every byte received counted (interim 1xx blocks, chunk
 // framing and trailers too); a reply not complete within it fails as a cut reply does. A
 // server that streams without end would otherwise grow the reply until memory runs out.

@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <vector>
 
+#include "platform/library_start.h"
+#include "platform/reply_block_pool.h"
 #include "platform/settings.h"
 
 namespace emrclient::platform {
@@ -69,6 +71,34 @@ TEST(ReplyMemory, KeepsWhatItIsAskedToKeepHoweverItGrows) {
         }
         FreeReplyBlock(block, capacity);
     }
+}
+
+// A reply starts in a first block that the next reply gets again, up to the pool's cap; the
+// stop sequence frees the idle ones.
+TEST(ReplyMemory, FirstBlocksServeTheNextRepliesUpToThePoolsCap) {
+    StopLibrary();
+    std::size_t capacity = 0;
+    char* first = GrowReplyBlock(nullptr, capacity, 0, settings::kReceiveChunkBytes);
+    EXPECT_EQ(capacity, settings::kFirstReplyBlockBytes);
+    FreeReplyBlock(first, capacity);
+    EXPECT_EQ(IdleFirstReplyBlocks(), 1u);
+    std::size_t again = 0;
+    EXPECT_EQ(GrowReplyBlock(nullptr, again, 0, 100), first);
+    FreeReplyBlock(first, again);
+
+    std::vector<char*> inUse;
+    for (std::size_t i = 0; i < settings::kFirstReplyBlockPoolSlots + 2; ++i) {
+        std::size_t each = 0;
+        inUse.push_back(GrowReplyBlock(nullptr, each, 0, settings::kReceiveChunkBytes));
+    }
+    EXPECT_EQ(IdleFirstReplyBlocks(), 0u);
+    for (char* block : inUse) {
+        FreeReplyBlock(block, settings::kFirstReplyBlockBytes);
+    }
+    EXPECT_EQ(IdleFirstReplyBlocks(), settings::kFirstReplyBlockPoolSlots);
+    // This process started none of the library's steps, so only the hooks run.
+    StopLibrary();
+    EXPECT_EQ(IdleFirstReplyBlocks(), 0u);
 }
 
 }  // namespace

@@ -45,10 +45,11 @@ char* Map(std::size_t capacity) {
 }  // namespace
 
 char* GrowReplyBlock(char* block, std::size_t& capacity, std::size_t keep, std::size_t wanted) {
+    if (block != nullptr && wanted <= capacity) {
+        return block;
+    }
     if (!IsMapped(wanted)) {
-        char* grown = GrowHeapBlock(block, capacity, keep, wanted);
-        capacity = wanted;
-        return grown;
+        return GrowHeapBlock(block, capacity, keep, wanted);
     }
     const std::size_t mapped = WholePages(wanted);
     if (IsMapped(capacity)) {
@@ -64,7 +65,9 @@ char* GrowReplyBlock(char* block, std::size_t& capacity, std::size_t keep, std::
     if (keep != 0) {
         std::memcpy(grown, block, keep);
     }
-    std::free(block);
+    if (block != nullptr) {
+        FreeHeapBlock(block, capacity);
+    }
     capacity = mapped;
     return grown;
 }
@@ -72,8 +75,8 @@ char* GrowReplyBlock(char* block, std::size_t& capacity, std::size_t keep, std::
 void FreeReplyBlock(char* block, std::size_t capacity) noexcept {
     if (IsMapped(capacity)) {
         munmap(block, capacity);
-    } else {
-        std::free(block);
+    } else if (block != nullptr) {
+        FreeHeapBlock(block, capacity);
     }
 }
 
