@@ -51,6 +51,10 @@ inline constexpr std::size_t kMaxReservedReplyBytes = std::size_t{32} << 20;
 // (platform/reply_memory.h): below it the heap is cheaper, above it growing by remapping beats
 // copying, and a mapping can take huge pages.
 inline constexpr std::size_t kMappedReplyBytes = std::size_t{1} << 20;
+// A mapped block lies in an address range of this size reserved without memory, in which it
+// grows in place; only a larger reply moves. Address space, not memory: a 64-bit process has
+// plenty.
+inline constexpr std::size_t kReservedReplyBytes = std::size_t{64} << 20;
 // Every reply starts in a block of this size: one read's room and 32 KiB more, so a reply of up
 // to 32 KiB with a Content-Length is received without growing it. Idle first blocks are kept
 // for later calls (platform/reply_block_pool.h), at most this many: 768 KiB in all.

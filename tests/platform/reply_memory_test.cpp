@@ -17,12 +17,20 @@ char PatternAt(std::size_t at) {
     return static_cast<char>((at * 131 + at / 4096) & 0xFF);
 }
 
-// A block grown step by step across the heap and mapped sizes keeps every byte it was asked
-// to keep, and offers at least the room asked for, which can all be written.
+// A block grown step by step across the heap sizes, the mapped ones and past its range keeps every
+// byte it was asked to keep, and offers at least the room asked for, which can all be written.
 TEST(ReplyMemory, GrowingKeepsTheBytesAcrossEveryKindOfBlock) {
     const std::size_t mapped = settings::kMappedReplyBytes;
-    const std::vector<std::size_t> steps = {1000,       64 << 10,   mapped - 1, mapped,
-                                            mapped + 1, 3 * mapped, 40 * mapped};
+    // Past kReservedReplyBytes a mapped block leaves its range and moves.
+    const std::vector<std::size_t> steps = {1000,
+                                            64 << 10,
+                                            mapped - 1,
+                                            mapped,
+                                            mapped + 1,
+                                            3 * mapped,
+                                            40 * mapped,
+                                            settings::kReservedReplyBytes + 1,
+                                            settings::kReservedReplyBytes + 5 * mapped};
     char* block = nullptr;
     std::size_t capacity = 0;
     std::size_t filled = 0;

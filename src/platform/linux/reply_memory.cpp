@@ -1,12 +1,15 @@
-// Small blocks live on the heap; from settings::kMappedReplyBytes on a block is a mapping of
-// its own, grown with mremap (the pages move, no byte is copied and no page is touched again)
-// and marked for transparent huge pages, which take a 16 MiB reply in 8 page faults instead of
-// 4096.
+// Small blocks live on the heap. From settings::kMappedReplyBytes on, a block is a mapping of
+// its own: an address range of settings::kReservedReplyBytes (or the block's size, if larger)
+// is reserved without memory, and the block grows inside it by making more of it writable, so
+// no byte is copied, no page is touched again and the pages never move. The range is marked for
+// transparent huge pages, which take a 16 MiB reply in 8 page faults instead of 4096. A block
+// that outgrows its range moves with mremap.
 #include "platform/reply_memory.h"
 
 #include <sys/mman.h>
-#include <unistd.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -22,24 +25,82 @@ bool IsMapped(std::size_t capacity) {
     return capacity >= settings::kMappedReplyBytes;
 }
 
-std::size_t WholePages(std::size_t bytes) {
-    const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
-    return (bytes + page - 1) / page * page;
+// A mapped block's room ends where a huge page does, so no huge page of it is ever cut by the
+// end of the writable part (its head would be filled with small pages, for good). Room that is
+// never written costs no memory.
+constexpr std::size_t kHugePageBytes = std::size_t{2} << 20;
+
+std::size_t WholeHugePages(std::size_t bytes) {
+    return (bytes + kHugePageBytes - 1) / kHugePageBytes * kHugePageBytes;
+}
+
+// The address range a mapped block of capacity bytes lies in, from the block on.
+std::size_t RangeOf(std::size_t capacity) {
+    return std::max(capacity, settings::kReservedReplyBytes);
 }
 
 // Huge pages are a wish: without them (switched off, or none free) the block works the same.
-void AskForHugePages(char* block, std::size_t capacity) {
-    static_cast<void>(madvise(block, capacity, MADV_HUGEPAGE));
+void AskForHugePages(void* range, std::size_t bytes) {
+    static_cast<void>(madvise(range, bytes, MADV_HUGEPAGE));
+}
+
+// Only the writable part counts as memory the process has committed; the rest of the range is
+// address space.
+void MakeWritable(char* from, std::size_t bytes) {
+    if (mprotect(from, bytes, PROT_READ | PROT_WRITE) != 0) {
+        throw std::bad_alloc();
+    }
+}
+
+// A range that starts where a huge page does: one huge page more is reserved, and what lies
+// before and after the aligned range is given back at once.
+char* ReserveAligned(std::size_t range) {
+    void* reserved = mmap(nullptr, range + kHugePageBytes, PROT_NONE,
+                          MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (reserved == MAP_FAILED) {
+        throw std::bad_alloc();
+    }
+    const auto start = reinterpret_cast<std::uintptr_t>(reserved);
+    const std::uintptr_t aligned = (start + kHugePageBytes - 1) / kHugePageBytes * kHugePageBytes;
+    const std::size_t head = aligned - start;
+    if (head != 0) {
+        munmap(reserved, head);
+    }
+    munmap(reinterpret_cast<char*>(aligned) + range, kHugePageBytes - head);
+    return reinterpret_cast<char*>(aligned);
 }
 
 char* Map(std::size_t capacity) {
-    void* block =
-        mmap(nullptr, capacity, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (block == MAP_FAILED) {
+    const std::size_t range = RangeOf(capacity);
+    char* block = ReserveAligned(range);
+    AskForHugePages(block, range);
+    try {
+        MakeWritable(block, capacity);
+    } catch (const std::bad_alloc&) {
+        munmap(block, range);
+        throw;
+    }
+    return block;
+}
+
+// A mapped block with room for wanted bytes: in its range when they fit, else moved.
+char* GrowMapped(char* block, std::size_t& capacity, std::size_t wanted) {
+    if (wanted <= RangeOf(capacity)) {
+        MakeWritable(block + capacity, wanted - capacity);
+        capacity = wanted;
+        return block;
+    }
+    // mremap moves one mapping: the range is made writable whole first (no memory is taken
+    // until its pages are written).
+    const std::size_t range = RangeOf(capacity);
+    MakeWritable(block + capacity, range - capacity);
+    void* grown = mremap(block, range, wanted, MREMAP_MAYMOVE);
+    if (grown == MAP_FAILED) {
         throw std::bad_alloc();
     }
-    AskForHugePages(static_cast<char*>(block), capacity);
-    return static_cast<char*>(block);
+    AskForHugePages(grown, wanted);
+    capacity = wanted;
+    return static_cast<char*>(grown);
 }
 
 }  // namespace
@@ -51,15 +112,9 @@ char* GrowReplyBlock(char* block, std::size_t& capacity, std::size_t keep, std::
     if (!IsMapped(wanted)) {
         return GrowHeapBlock(block, capacity, keep, wanted);
     }
-    const std::size_t mapped = WholePages(wanted);
+    const std::size_t mapped = WholeHugePages(wanted);
     if (IsMapped(capacity)) {
-        void* grown = mremap(block, capacity, mapped, MREMAP_MAYMOVE);
-        if (grown == MAP_FAILED) {
-            throw std::bad_alloc();
-        }
-        AskForHugePages(static_cast<char*>(grown), mapped);
-        capacity = mapped;
-        return static_cast<char*>(grown);
+        return GrowMapped(block, capacity, mapped);
     }
     char* grown = Map(mapped);
     if (keep != 0) {
@@ -74,7 +129,7 @@ char* GrowReplyBlock(char* block, std::size_t& capacity, std::size_t keep, std::
 
 void FreeReplyBlock(char* block, std::size_t capacity) noexcept {
     if (IsMapped(capacity)) {
-        munmap(block, capacity);
+        munmap(block, RangeOf(capacity));
     } else if (block != nullptr) {
         FreeHeapBlock(block, capacity);
     }
