@@ -12,11 +12,10 @@ namespace emrclient::platform {
 
 namespace {
 
-// Constant-initialised and trivially destroyed, as the other pools of objects kept across
-// calls are.
+// Made before any call can reach it, as the other pools of objects kept across calls are; the
+// stop sequence empties it before the library's statics go.
 class BlockPool {
   public:
-    constexpr BlockPool() = default;
 
     char* Take() {
         std::lock_guard<std::mutex> lock(mutex_);
