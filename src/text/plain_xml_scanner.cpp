@@ -47,7 +47,7 @@ constexpr std::array<bool, 256> PlainTextBytes() {
 }
 constexpr std::array<bool, 256> kPlainText = PlainTextBytes();
 
-// XML 1.0's Char, less the C1 controls (left to the parser, as their bytes are).
+// XML 1.0's Char, less DEL and the C1 controls (left to the parser, as their bytes are).
 bool IsTakenCharacter(char32_t c) {
     if (c < 0x20) {
         return c == '\t' || c == '\n' || c == '\r';
@@ -67,10 +67,6 @@ std::string_view View(const unsigned char* from, const unsigned char* to) {
     return std::string_view(reinterpret_cast<const char*>(from),
                             static_cast<std::size_t>(to - from));
 }
-
-}  // namespace
-
-namespace {
 
 // The character a reference at p stands for, p moved past it; 0 (p unmoved) when it is none
 // the scanner takes.
