@@ -16,7 +16,6 @@ namespace {
 // stop sequence empties it before the library's statics go.
 class BlockPool {
   public:
-
     char* Take() {
         std::lock_guard<std::mutex> lock(mutex_);
         return count_ == 0 ? nullptr : blocks_[--count_];
