@@ -1,7 +1,6 @@
 #include "soap/receive_loop.h"
 
 #include <algorithm>
-#include <memory>
 #include <optional>
 #include <string_view>
 
@@ -102,7 +101,7 @@ class ReplyReceiver {
     bool StartChunkedBody() {
         chunked_.emplace();
         const std::size_t framed = received_.Received().size() - bodyStart_;
-        received_.Truncate(bodyStart_);
+        received_.SetSize(bodyStart_);
         return DecodeFrom(bodyStart_, framed);
     }
 
@@ -112,7 +111,7 @@ class ReplyReceiver {
         std::size_t written = 0;
         const ChunkedBodyDecoder::Status status =
             chunked_->DecodeInPlace(received_.BytesFrom(at), count, written);
-        received_.Truncate(at + written);
+        received_.SetSize(at + written);
         return status != ChunkedBodyDecoder::Status::NeedMore;
     }
 

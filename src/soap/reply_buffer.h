@@ -24,8 +24,9 @@ class ReplyBuffer {
     std::string_view Received() const { return std::string_view(block_.get(), size_); }
     // The received bytes from at on, for rewriting them in place.
     char* BytesFrom(std::size_t at) { return block_.get() + at; }
-    // Keeps the first count received bytes.
-    void Truncate(std::size_t count) { size_ = count; }
+    // The first count bytes of the block are the received bytes: fewer than before, or bytes
+    // rewritten in place into room already made.
+    void SetSize(std::size_t count) { size_ = count; }
     void DropFront(std::size_t count);
     // Makes room for total bytes in all at once.
     void Reserve(std::size_t total);
