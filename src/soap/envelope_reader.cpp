@@ -119,14 +119,10 @@ void EnvelopeReader::ChildNode(unsigned parent, NodeKind kind, const XMLCh* data
 
 void EnvelopeReader::startElement(const XMLCh*, const XMLCh*, const XMLCh* qualifiedName,
                                   const Attributes&) {
-    Start(qualifiedName);
+    StartElement(qualifiedName);
 }
 
-void EnvelopeReader::StartElement(std::u16string_view qualifiedName) {
-    Start(qualifiedName);
-}
-
-void EnvelopeReader::Start(std::u16string_view name) {
+void EnvelopeReader::StartElement(std::u16string_view name) {
     const unsigned depth = depth_.Enter();
     ChildNode(depth - 1, NodeKind::Element, u"", 0);
     lastWasText_ = false;
@@ -149,14 +145,10 @@ void EnvelopeReader::Start(std::u16string_view name) {
 }
 
 void EnvelopeReader::endElement(const XMLCh*, const XMLCh*, const XMLCh*) {
-    End();
+    EndElement();
 }
 
 void EnvelopeReader::EndElement() {
-    End();
-}
-
-void EnvelopeReader::End() {
     const unsigned depth = depth_.depth();
     for (FirstElementText* first : {&upperFault_, &lowerFault_, &header_}) {
         if (first->openDepth == depth) {
@@ -174,14 +166,10 @@ void EnvelopeReader::End() {
 }
 
 void EnvelopeReader::characters(const XMLCh* chars, XMLSize_t length) {
-    Text(chars, length);
+    Characters(std::u16string_view(chars, length));
 }
 
 void EnvelopeReader::Characters(std::u16string_view text) {
-    Text(text.data(), text.size());
-}
-
-void EnvelopeReader::Text(const XMLCh* chars, std::size_t length) {
     if (depth_.depth() == 0) {
         return;
     }
@@ -194,17 +182,17 @@ void EnvelopeReader::Text(const XMLCh* chars, std::size_t length) {
     }
     for (FirstElementText* first : {&upperFault_, &lowerFault_, &header_}) {
         if (first->openDepth != 0) {
-            first->text.append(chars, length);
+            first->text.append(text);
         }
     }
     // Inside the response: the text of one of its child elements, or a text child itself.
     if (responseDepth_ != 0 && depth_.depth() >= responseDepth_) {
-        values_.back().append(chars, length);
+        values_.back().append(text);
     }
 }
 
 void EnvelopeReader::ignorableWhitespace(const XMLCh* chars, XMLSize_t length) {
-    Text(chars, length);
+    Characters(std::u16string_view(chars, length));
 }
 
 void EnvelopeReader::processingInstruction(const XMLCh*, const XMLCh* data) {

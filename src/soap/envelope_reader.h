@@ -52,11 +52,6 @@ class EnvelopeReader final : public xercesc::DefaultHandler, private PlainXmlEve
     void startCDATA() override { inCdata_ = true; }
     void endCDATA() override { inCdata_ = false; }
 
-    // The plain scanner's events.
-    void StartElement(std::u16string_view qualifiedName) override;
-    void EndElement() override;
-    void Characters(std::u16string_view text) override;
-
   private:
     // The text content of the first element of one name: its text and CDATA below it.
     struct FirstElementText {
@@ -69,10 +64,10 @@ class EnvelopeReader final : public xercesc::DefaultHandler, private PlainXmlEve
     enum class NodeKind { Element, Text, Other };
 
     void Reset();
-    // Both readers' events come here.
-    void Start(std::u16string_view qualifiedName);
-    void End();
-    void Text(const XMLCh* chars, std::size_t length);
+    // The plain scanner's events; the parser's handlers above pass theirs on to them.
+    void StartElement(std::u16string_view qualifiedName) override;
+    void EndElement() override;
+    void Characters(std::u16string_view text) override;
     // A node whose parent is the open element at depth parent (0: none); data is its value
     // when it is a comment or a processing instruction.
     void ChildNode(unsigned parent, NodeKind kind, const XMLCh* data, std::size_t length);
