@@ -19,20 +19,6 @@ namespace emrclient::platform {
 
 namespace {
 
-struct ConverterClose {
-    void operator()(UConverter* converter) const { ucnv_close(converter); }
-};
-using Converter = std::unique_ptr<UConverter, ConverterClose>;
-
-Converter OpenConverter(const CodePage& cp) {
-    UErrorCode status = U_ZERO_ERROR;
-    Converter converter(ucnv_open(cp.converterName.c_str(), &status));
-    if (U_FAILURE(status)) {
-        return nullptr;
-    }
-    return converter;
-}
-
 // The units of a few bytes converted on their own, from the converter's initial state.
 std::u16string DecodeSmall(UConverter* converter, std::string_view bytes) {
     ucnv_resetToUnicode(converter);
@@ -124,7 +110,7 @@ std::optional<MarkupBytes> ProbeTable(UConverter* converter) {
 }
 
 std::optional<MarkupBytes> Probe(const CodePage& cp) {
-    Converter converter = OpenConverter(cp);
+    const PooledConverter converter(cp.converterName);
     if (!converter) {
         return std::nullopt;
     }
