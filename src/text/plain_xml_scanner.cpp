@@ -213,6 +213,15 @@ void PlainXmlScanner::SkipSpace() {
     }
 }
 
+bool PlainXmlScanner::SpaceThen(unsigned char c) {
+    SkipSpace();
+    if (p_ == end_ || *p_ != c) {
+        return false;
+    }
+    ++p_;
+    return true;
+}
+
 bool PlainXmlScanner::ReadName(Name& name) {
     const unsigned char* const start = p_;
     const unsigned char* colon = nullptr;
@@ -263,11 +272,9 @@ bool PlainXmlScanner::StartTag() {
         if (p_ == beforeSpace || !ReadName(attribute)) {
             return false;
         }
-        SkipSpace();
-        if (p_ == end_ || *p_ != '=') {
+        if (!SpaceThen('=')) {
             return false;
         }
-        ++p_;
         SkipSpace();
         if (!ReadAttributeValue(value, hasReference) ||
             !NoteAttribute(attribute, value, hasReference)) {
@@ -298,11 +305,9 @@ bool PlainXmlScanner::EndTag() {
     if (!ReadName(name) || name.qualified != open_.back().qualifiedName) {
         return false;
     }
-    SkipSpace();
-    if (p_ == end_ || *p_ != '>') {
+    if (!SpaceThen('>')) {
         return false;
     }
-    ++p_;
     Flush();
     bindings_.resize(open_.back().outerBindings);
     open_.pop_back();

@@ -69,6 +69,8 @@ class PlainXmlScanner {
     bool AttributesResolve() const;
     bool Bound(std::string_view prefix) const;
     void SkipSpace();
+    // White space, then c, which is taken; false when c is not there.
+    bool SpaceThen(unsigned char c);
     void Flush();
     std::u16string_view Wide(std::string_view ascii);
 
