@@ -15,5 +15,12 @@ mkdir -p "$WINEPREFIX"
 # the persistent one started. wineserver returns once the new server listens.
 "$wineserver" -k 2>/dev/null || true
 "$wineserver" -w 2>/dev/null || true
-"$wineserver" -p"$linger"
-"$wineboot" -i
+# The server, and the prefix's system processes that wineboot starts and that live as long as
+# it does, outlive this script: none of them may hold the test's output open, or CTest would
+# wait for it to close. wineboot's own words are shown once it is done.
+"$wineserver" -p"$linger" </dev/null >/dev/null 2>&1
+log=$WINEPREFIX/wineboot.log
+status=0
+"$wineboot" -i </dev/null >"$log" 2>&1 || status=$?
+cat "$log"
+exit "$status"
