@@ -15,6 +15,12 @@ constexpr std::size_t kTextUnits = 4096;
 // Digits a character reference may have here; more (leading zeros) is left to the parser.
 constexpr std::size_t kMaxReferenceDigits = 7;
 
+// Attributes of one start tag, and namespace bindings in force, that the scanner compares one
+// by one; a text with more is left to the parser, whose checks are hashed. Replies carry a
+// handful of each, and the bounds keep the scanner's cost linear in whatever a server sends.
+constexpr std::size_t kMaxAttributes = 32;
+constexpr std::size_t kMaxBindings = 32;
+
 constexpr std::string_view kXmlnsPrefix = "xmlns";
 // The namespace names no prefix may be bound to.
 constexpr std::string_view kXmlNamespace = "http://www.w3.org/XML/1998/namespace";
@@ -362,12 +368,15 @@ bool PlainXmlScanner::NoteAttribute(const Name& name, std::string_view value, bo
             return false;
         }
         if (declaresPrefix) {
-            if (value.empty() || StartsWithXml(name.local)) {
+            if (value.empty() || StartsWithXml(name.local) || bindings_.size() == kMaxBindings) {
                 return false;
             }
             bindings_.push_back(Binding{name.local});
         }
     } else if (StartsWithXml(name.prefix)) {
+        return false;
+    }
+    if (attributes_.size() == kMaxAttributes) {
         return false;
     }
     for (const Attribute& before : attributes_) {

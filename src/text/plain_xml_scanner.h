@@ -6,7 +6,8 @@
 // It accepts only texts that Xerces-C, namespaces on and no DTD, reads as a whole, and then
 // delivers the events that parse delivers (its character data merged). Anything else (a comment,
 // a processing instruction, CDATA, a DOCTYPE, a name outside ASCII, the reserved prefixes, an
-// error of any kind, and a few legal forms it leaves to the general parser to judge) makes it
+// error of any kind, more attributes in a tag or namespace bindings in force than it compares
+// one by one, and a few legal forms it leaves to the general parser to judge) makes it
 // give up: the caller then reads the text with that parser. Giving up is never an answer about
 // the text, so the cases it leaves alone need no rules of their own here.
 #pragma once

@@ -102,6 +102,25 @@ std::vector<std::string> EdgeReplies() {
     return replies;
 }
 
+// Past the plain scanner's bounds: many attributes in one tag, many namespace bindings in
+// force, with a duplicate or an unbound prefix at the end. A reader that read one holds too
+// much to be kept, so these are not among the edges one reader reads in turn.
+std::vector<std::string> WideTagReplies() {
+    std::string attributes;
+    std::string declarations;
+    for (int i = 0; i < 3000; ++i) {
+        attributes += " a" + std::to_string(i) + "=\"1\"";
+        declarations += " xmlns:p" + std::to_string(i) + "=\"u\"";
+    }
+    return {
+        Reply(Response("<r" + attributes + ">1</r>")),
+        Reply(Response("<r" + attributes + " a7=\"2\">1</r>")),
+        Reply(Response("<r" + declarations + "><p2999:v>1</p2999:v></r>")),
+        Reply(Response("<r" + declarations + " xmlns:p0=\"v\">1</r>")),
+        Reply(Response("<r" + declarations + "><q:v/></r>")),
+    };
+}
+
 void ExpectSameOutcomes(const std::vector<std::string>& replies) {
     for (std::size_t i = 0; i < replies.size(); ++i) {
         SCOPED_TRACE("reply " + std::to_string(i) + ": " + replies[i].substr(0, 300));
@@ -115,6 +134,10 @@ TEST(ResponseReaderDifferentialTest, TableRepliesReadAsTheDomReadsThem) {
 
 TEST(ResponseReaderDifferentialTest, EdgeRepliesReadAsTheDomReadsThem) {
     ExpectSameOutcomes(EdgeReplies());
+}
+
+TEST(ResponseReaderDifferentialTest, WideTagsReadAsTheDomReadsThem) {
+    ExpectSameOutcomes(WideTagReplies());
 }
 
 // Every cut of real replies (a value, a fault, an error header), as a connection closed early

@@ -25,6 +25,26 @@ std::string Repeat(const std::string& piece, int count) {
     return text;
 }
 
+// A start tag of count attributes: "<a a0=\"0\" a1=\"1\" ... />".
+std::string ManyAttributes(int count) {
+    std::string text = "<a";
+    for (int i = 0; i < count; ++i) {
+        text += " a" + std::to_string(i) + "=\"" + std::to_string(i) + "\"";
+    }
+    return text + "/>";
+}
+
+// count prefixes declared, half on the root and half on its child, the first and the last
+// used below them.
+std::string ManyBindings(int count) {
+    std::string root = "<r";
+    std::string child = "<c";
+    for (int i = 0; i < count; ++i) {
+        (i % 2 == 0 ? root : child) += " xmlns:p" + std::to_string(i) + "=\"u\"";
+    }
+    return root + ">" + child + "><p0:e p" + std::to_string(count - 1) + ":a=\"1\"/></c></r>";
+}
+
 std::vector<Case> Cases() {
     return {
         // Taken: what replies are made of.
@@ -114,6 +134,14 @@ std::vector<Case> Cases() {
         {"<a b=\"<\"/>", false},
         {"<a b=\"1/>", false},
         {"<a b/>", false},
+        // The most attributes and bindings compared one by one; past them the parser judges,
+        // whose checks cost no more for a thousand than for one.
+        {ManyAttributes(32), true},
+        {ManyAttributes(33), false},
+        {ManyAttributes(5000), false},
+        {ManyBindings(32), true},
+        {ManyBindings(33), false},
+        {ManyBindings(5000), false},
         // Given up: structure.
         {"", false},
         {" <a/>", false},
