@@ -2,12 +2,14 @@
 // a line for a success, each framing, a failover, a fault and a cut reply; no document text,
 // parameter value or xid in it; whole lines from 8 threads; and a log that cannot be written
 // leaving every export's result and buffer exactly as without one.
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <sstream>
 #include <thread>
 
@@ -480,8 +482,11 @@ TEST_F(CallLogTest, ALogThatCannotBeWrittenChangesNoResult) {
         const int32_t code = call(buffer.data());
         return Outcome{code, std::string(buffer.data(), 64 * 1024)};
     };
+    const std::string link = directory.path() + "/link";
+    ASSERT_EQ(::symlink((directory.path() + "/target").c_str(), link.c_str()), 0);
     const std::string unwritable[] = {directory.path() + "/no/such/folder/calls.log",
-                                      directory.path(), "/proc/self/no-such-file"};
+                                      directory.path(), "/proc/self/no-such-file", link,
+                                      "/dev/null"};
     for (const auto& [name, call] : calls) {
         unsetenv("SOAPCLIENT_LOG");
         const Outcome without = run(call);
@@ -490,6 +495,42 @@ TEST_F(CallLogTest, ALogThatCannotBeWrittenChangesNoResult) {
             EXPECT_TRUE(run(call) == without) << name << " with the log at " << path;
         }
     }
+}
+
+// The path comes from the environment; whatever is planted there, the library neither waits
+// on it nor writes anywhere else: a FIFO without a reader fails at once (the call is released
+// by opening the FIFO should it wait), a symbolic link is not followed (its target stays as it
+// was, a dangling one's is not made), and only a regular file gets the line.
+TEST_F(CallLogTest, ThePathIsNeitherWaitedOnNorFollowed) {
+    const std::string fifo = directory.path() + "/fifo";
+    const std::string target = directory.path() + "/target";
+    const std::string link = directory.path() + "/link";
+    const std::string dangling = directory.path() + "/dangling";
+    const std::string missing = directory.path() + "/missing";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::ofstream(target) << "kept\n";
+    ASSERT_EQ(::symlink(target.c_str(), link.c_str()), 0);
+    ASSERT_EQ(::symlink(missing.c_str(), dangling.c_str()), 0);
+    const std::string xml = "<a xid=\"k\">v</a>";
+    for (const std::string& path : {fifo, link, dangling}) {
+        ScopedEnvironment setting("SOAPCLIENT_LOG", path);
+        auto call = std::async(std::launch::async, [&] {
+            HostBuffer buffer;
+            return library.GetXidData()(xml.c_str(), "k", buffer.data());
+        });
+        if (call.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+            ADD_FAILURE() << "the export waits on " << path;
+            const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+            call.wait();
+            ::close(reader);
+        }
+        EXPECT_EQ(call.get(), 1) << path;
+    }
+    EXPECT_EQ(ReadFile(target), "kept\n");
+    EXPECT_NE(::access(missing.c_str(), F_OK), 0) << "the dangling link's target was made";
+    struct stat status {};
+    ASSERT_EQ(::lstat(link.c_str(), &status), 0);
+    EXPECT_TRUE(S_ISLNK(status.st_mode));
 }
 
 }  // namespace
