@@ -96,10 +96,12 @@ bool AnsiTextInPieces::DecodeMore() {
         return false;
     }
     std::size_t end = std::min(bytes_.size(), read_ + pieceBytes_);
-    if (end < bytes_.size()) {
-        const std::size_t open = bytes_.substr(0, end).rfind('<');
-        if (open != std::string_view::npos && open > read_) {
-            end = open;
+    // The last '<' of the piece past its first byte, looked for in the piece alone: a text
+    // with no '<' for megabytes costs one look at each byte, not one at every earlier byte.
+    if (end < bytes_.size() && end - read_ > 1) {
+        const std::size_t open = bytes_.substr(read_ + 1, end - read_ - 1).rfind('<');
+        if (open != std::string_view::npos) {
+            end = read_ + 1 + open;
         }
     }
     const bool last = end == bytes_.size();
