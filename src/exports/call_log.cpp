@@ -7,9 +7,9 @@
 #include "platform/environment_settings.h"
 #include "platform/settings.h"
 #include "platform/tcp_calls.h"
+#include "soap/messages.h"
 #include "text/conversions.h"
 #include "text/json_writer.h"
-#include "text/replace_all.h"
 
 namespace emrclient {
 
@@ -18,10 +18,20 @@ namespace {
 // The text the buffer gets for a failure that has no message of its own (messages.h has it
 // in code page 936).
 constexpr char16_t kUnknownError[] = u"未知错误";
-// What stands in a failure text where a parameter's value stood: a server's fault text may
-// repeat the residence number or patient id it was asked about.
-constexpr char16_t kPatientIdMark[] = u"[patient id]";
-constexpr char16_t kResidenceNoMark[] = u"[residence no]";
+
+// The call log's name for the message whose fixed part this is.
+const char* MessageKeyOf(std::u16string_view fixedPart) {
+    for (const messages::MessageKey& message : messages::kMessageKeys) {
+        if (fixedPart == message.fixedPart) {
+            return message.key;
+        }
+    }
+    const std::u16string_view noEnvelope = messages::kNoEnvelopePrefix;
+    if (fixedPart.substr(0, noEnvelope.size()) == noEnvelope) {
+        return messages::kNoEnvelopeKey;
+    }
+    return "unknown";
+}
 
 // "2026-12-26T07:23:11.042Z": the civil date of a count of days since 1970-01-01 (the
 // proleptic Gregorian calendar, as UTC counts it), without the C library's time zone state.
@@ -134,9 +144,10 @@ void WriteReply(JsonWriter& json, const ServiceCallTrace& call) {
     } else {
         json.Null();
     }
+    // The status code alone: the reason phrase is the server's text.
     json.Key("status");
-    if (shape.framing != ReplyShape::Framing::None) {
-        json.Bytes(std::string_view(shape.statusLine, shape.statusLineSize));
+    if (shape.framing != ReplyShape::Framing::None && shape.statusCode >= 0) {
+        json.Number(shape.statusCode);
     } else {
         json.Null();
     }
@@ -171,24 +182,6 @@ void WriteCall(JsonWriter& json, const ServiceCallTrace& call) {
     json.EndObject();
 }
 
-// The failure text with each parameter value that stands in it replaced by its mark, the
-// longer value first, so one that holds the other is not left in part.
-WideString WithoutValues(WideString text, const char* patientId, const char* residenceNo) {
-    std::pair<WideString, const char16_t*> values[] = {
-        {patientId != nullptr ? AnsiToWide(patientId) : WideString(), kPatientIdMark},
-        {residenceNo != nullptr ? AnsiToWide(residenceNo) : WideString(), kResidenceNoMark},
-    };
-    if (values[0].first.size() < values[1].first.size()) {
-        std::swap(values[0], values[1]);
-    }
-    for (const auto& [value, mark] : values) {
-        if (!value.empty()) {
-            ReplaceAll(text, value, mark);
-        }
-    }
-    return text;
-}
-
 }  // namespace
 
 std::optional<WideString> CallLogPath() noexcept {
@@ -206,17 +199,22 @@ CallLogEntry::CallLogEntry(const ExportCall& call, WideString path) noexcept
       start_(TraceClock::now()),
       end_(start_) {}
 
-void CallLogEntry::NoteFailure(const WideString& message) noexcept {
+void CallLogEntry::NoteFailure(const CCommException& failure) noexcept {
     try {
-        failure_ = message;
+        const std::u16string_view fixedPart = failure.fixedPart();
+        failure_ = Failure{WideString(fixedPart), MessageKeyOf(fixedPart), std::nullopt};
+        if (failure.serverTextUnits() != 0 ||
+            failure_->reason == std::string_view("error header")) {
+            failure_->serverTextUnits = failure.serverTextUnits();
+        }
     } catch (...) {
         failure_.reset();
     }
 }
 
-void CallLogEntry::NoteUnknownFailure() noexcept {
+void CallLogEntry::NoteUnknownFailure(const char* reason) noexcept {
     try {
-        failure_ = WideString(kUnknownError);
+        failure_ = Failure{WideString(kUnknownError), reason, std::nullopt};
     } catch (...) {
         failure_.reset();
     }
@@ -277,7 +275,20 @@ std::string CallLogEntry::Line(std::int32_t code, const char* buffer) const {
         }
         json.Key("failure");
         if (failure_) {
-            json.String(WithoutValues(*failure_, call_.patientId, call_.residenceNo));
+            json.String(failure_->fixedPart);
+        } else {
+            json.Null();
+        }
+        json.Key("reason");
+        if (failure_) {
+            json.Bytes(failure_->reason);
+        } else {
+            json.Null();
+        }
+        // UTF-16 units of the server's text that followed the fixed part in the message.
+        json.Key("server_text_units");
+        if (failure_ && failure_->serverTextUnits) {
+            json.UnsignedNumber(*failure_->serverTextUnits);
         } else {
             json.Null();
         }

@@ -1,10 +1,12 @@
 // The call log (settings::kCallLogVariable): one JSON line for each export call, telling
 // everything about the call and nothing of its contents. A line names the export, the record
 // type or template number, the lengths of the patient id and residence number (never their
-// values), every web-service call with its connection attempts, sizes, framing, status line
-// and times (soap/call_trace.h), and the result: the code, the failure text or the result's
-// length. GetXidData and GetXidData2 give the code, the document's length and the time, never
-// the xid or the value.
+// values), every web-service call with its connection attempts, sizes, framing, status code
+// and times (soap/call_trace.h), and the result: the code and the result's length, or which
+// of the library's messages ended the call. Nothing a server wrote reaches a line: of a fault
+// or an error header only the message's fixed part and the length of the server's text, of
+// the status line only its code. GetXidData and GetXidData2 give the code, the document's length
+// and the time, never the xid or the value.
 //
 // With the variable unset, an export reads it once and does nothing more. A log that cannot be
 // opened or written changes nothing of what the export returns or writes: every failure of
@@ -23,6 +25,8 @@
 #include "exports/export_frame.h"
 #include "platform/wide_string.h"
 #include "soap/call_trace.h"
+#include "soap/comm_exception.h"
+#include "soap/unwritable_parameter.h"
 
 namespace emrclient {
 
@@ -55,9 +59,11 @@ class CallLogEntry {
     CallLogEntry(const ExportCall& call, WideString path) noexcept;
 
     CallTrace& trace() noexcept { return trace_; }
-    // The failure's message, as the export reports it.
-    void NoteFailure(const WideString& message) noexcept;
-    void NoteUnknownFailure() noexcept;
+    // Which of the library's messages ended the call: its key and fixed part, and how long the
+    // server's text in it was. Never the server's text itself.
+    void NoteFailure(const CCommException& failure) noexcept;
+    // A failure with no message of its own; reason is what the log gives as its reason.
+    void NoteUnknownFailure(const char* reason) noexcept;
     // Makes the line and appends it to the log; what fails is dropped.
     void Write(std::int32_t code, const char* buffer) noexcept;
 
@@ -71,7 +77,12 @@ class CallLogEntry {
     TraceClock::time_point start_;
     TraceClock::time_point end_;
     CallTrace trace_;
-    std::optional<WideString> failure_;
+    struct Failure {
+        WideString fixedPart;
+        const char* reason = nullptr;
+        std::optional<std::size_t> serverTextUnits;
+    };
+    std::optional<Failure> failure_;
 };
 
 // RunExport, with a log line written after the work when the call log is on.
@@ -90,10 +101,13 @@ std::int32_t RunLoggedExport(const ExportCall& call, char* buffer, FailureReport
             try {
                 return work();
             } catch (const CCommException& failure) {
-                entry.NoteFailure(failure.message());
+                entry.NoteFailure(failure);
+                throw;
+            } catch (const UnwritableParameter&) {
+                entry.NoteUnknownFailure(UnwritableParameter::kReason);
                 throw;
             } catch (...) {
-                entry.NoteUnknownFailure();
+                entry.NoteUnknownFailure("unknown");
                 throw;
             }
         });

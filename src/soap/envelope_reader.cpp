@@ -88,14 +88,14 @@ bool EnvelopeReader::ReadPlain(const char* envelope, std::uint32_t byteLength) {
 void EnvelopeReader::Throw() const {
     for (const FirstElementText* fault : {&upperFault_, &lowerFault_}) {
         if (fault->found) {
-            throw CCommException(messages::kFaultPrefix + fault->text);
+            throw CCommException(messages::kFaultPrefix, fault->text);
         }
     }
     // A header counts only when it is the one header and holds more than the bare prefix.
     const std::u16string_view header = header_.text;
     if (headers_ == 1 && header.size() > kErrorHeaderPrefix.size() &&
         header.substr(0, kErrorHeaderPrefix.size()) == kErrorHeaderPrefix) {
-        throw CCommException(WideString(header.substr(kErrorHeaderPrefix.size())));
+        throw CCommException(u"", header.substr(kErrorHeaderPrefix.size()));
     }
     if (bodies_ != 1) {
         throw CCommException(messages::kNoSingleBody);

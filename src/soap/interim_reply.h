@@ -1,4 +1,5 @@
-// Recognises the interim (1xx) header blocks a server may send before its final reply.
+// Reads the status code of a header block, and recognises the interim (1xx) header blocks a
+// server may send before its final reply.
 #pragma once
 
 #include <string_view>
@@ -11,5 +12,8 @@ namespace emrclient {
 // Continue, 102 Processing, 103 Early Hints, ...) before the final reply, and a client must
 // read past them, whether it expects one or not; they carry no body.
 bool HeaderBlockIsInterim(std::string_view headerBlock);
+
+// The three-digit status code of a header block whose status line has the form above, else -1.
+int StatusCode(std::string_view headerBlock);
 
 }  // namespace emrclient

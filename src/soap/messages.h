@@ -25,6 +25,28 @@ inline constexpr char16_t kFaultPrefix[] = u"WebService函数调用返回错误:
 inline constexpr char16_t kNoSingleBody[] = u"WebService解析返回值错误.";
 inline constexpr char16_t kNoSingleResponse[] = u"获取函数返回值错误.";
 
+// What the call log names each message by, with the fixed part it logs (a fault's and an
+// error header's server text never reach the log). A message that is none of these is logged
+// as "unknown".
+struct MessageKey {
+    std::u16string_view fixedPart;
+    const char* key;
+};
+inline constexpr MessageKey kMessageKeys[] = {
+    {kNoEndpoint, "no endpoint"},
+    {kBadEndpoint, "bad endpoint"},
+    {kConnectFailed, "connect failed"},
+    {kSendFailed, "send failed"},
+    {kBadContentLength, "bad content length"},
+    {kBadEnvelope, "bad envelope"},
+    {kFaultPrefix, "fault"},
+    {u"", "error header"},
+    {kNoSingleBody, "no single body"},
+    {kNoSingleResponse, "no single response"},
+};
+// The envelope's absence: its fixed part is followed by the method's name, the library's own.
+inline constexpr const char* kNoEnvelopeKey = "no envelope";
+
 // "未知错误" in code page 936, written as these bytes whatever the system's code page: the
 // text of a failure that has no message of its own, such as an allocation failure.
 inline constexpr std::string_view kUnknownErrorGbk = "\xCE\xB4\xD6\xAA\xB4\xED\xCE\xF3";

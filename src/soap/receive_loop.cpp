@@ -68,10 +68,7 @@ class ReplyReceiver {
             return;
         }
         shape_->framing = framing;
-        const std::string_view block = HeaderBlock();
-        const std::size_t lineEnd = std::min(block.find("\r\n"), block.size());
-        shape_->statusLineSize = std::min(lineEnd, sizeof shape_->statusLine);
-        block.copy(shape_->statusLine, shape_->statusLineSize);
+        shape_->statusCode = StatusCode(HeaderBlock());
     }
 
     // Drops every complete interim header block at the front; true once the final header

@@ -23,9 +23,9 @@ struct ReplyShape {
     // None until the final header block is complete; Closed when it names neither chunked nor
     // a Content-Length, so the reply ends when the peer closes.
     Framing framing = Framing::None;
-    // The final header block's first line without its line end, cut to the storage.
-    char statusLine[128] = {};
-    std::size_t statusLineSize = 0;
+    // The final header block's status code (StatusCode), -1 when its status line has none. The
+    // rest of the line is the server's text, which is not kept.
+    int statusCode = -1;
 };
 
 // Reads one reply in pieces of at most settings::kReceiveChunkBytes and gives what the reply

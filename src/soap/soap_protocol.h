@@ -24,7 +24,9 @@ class SoapProtocol {
     SoapProtocol& operator=(const SoapProtocol&) = delete;
 
     // Fills the eight buffers with the request; they stay valid until the next BuildRequest on
-    // this object, SetServer or destruction.
+    // this object, SetServer or destruction. Throws UnwritableParameter
+    // (soap/unwritable_parameter.h), with the buffers untouched, for a value no envelope can
+    // carry.
     virtual void BuildRequest(const WideString& method, const ParamMap& params,
                               RequestBuffers& buffers) = 0;
     // Reads a whole received reply into results, or throws CCommException.

@@ -8,6 +8,7 @@
 
 #include "soap/envelope_text.h"
 #include "soap/soap_protocol11.h"
+#include "soap/unwritable_parameter.h"
 #include "text/conversions.h"
 #include "text/dom_writer.h"
 #include "text/xml_owned.h"
@@ -65,10 +66,8 @@ class StringTarget final : public XMLFormatTarget {
     std::string& text_;
 };
 
-// The writer's defaults write an XML declaration and no extra whitespace. A failed write (a
-// value holding a character that XML 1.0 cannot carry, such as U+0001 or a lone surrogate) is
-// not reported: whatever bytes it left are the body, Content-Length counts them, and the
-// service answers the malformed envelope with its own fault.
+// The writer's defaults write an XML declaration and no extra whitespace. Every value is one
+// XML 1.0 can carry (CheckWritable came first), so the write does not stop part way.
 void Serialize(const DOMDocument& document, std::string& body) {
     StringTarget target(body);
     DomWriter writer;
@@ -103,6 +102,7 @@ void SoapProtocol11::BuildRequest(const WideString& method, const ParamMap& para
         ThreadAnsiToWide(serviceNamespace_.c_str(), cp).value_or(WideString());
     const std::string narrowMethod = WideToThreadAnsi(method.c_str(), cp).value_or(std::string());
 
+    CheckWritable(params);
     WriteEnvelope(method, methodNamespace, params, body_);
 
     // HTTP/1.1 requires the Host header; the port is always written, also the default 80.

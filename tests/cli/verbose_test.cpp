@@ -57,7 +57,7 @@ TEST(Verbose, EachFetchCommandShowsItsCallOnStandardError) {
         ExpectInOrder(result.err, {c.head, "  " + c.method + " ", "    connect 127.0.0.1:" + port,
                                    "connected", "sent ",
                                    " bytes, received " + std::to_string(reply.size()) +
-                                       " bytes (length), HTTP/1.1 200 OK, first byte after ",
+                                       " bytes (length), status 200, first byte after ",
                                    "  result 1, 6 bytes, ", " in all\n"});
     }
 }
@@ -74,6 +74,22 @@ TEST(Verbose, AFailoverAndItsFailureTextAreShownBeforeTheReport) {
                    "    connect 127.0.0.1:" + down.substr(down.find(':') + 1) + " (standby)",
                    "refused", "  result 0, failed: 链接WebService服务器错误., ",
                    "emrclient: request failed (InitParser gives no reason)\n"});
+}
+
+// A fault's text is the server's: the call's line says how long it was and that the call log
+// does not keep it, and the failure text the record command reports shows it whole.
+TEST(Verbose, AFaultsTextIsShownFromTheBufferNotFromTheLog) {
+    ScriptedServer server(Answer(HttpResponse(SoapFault("soap:Client", "PATID7731 missing"), 500)));
+    const CliResult result =
+        RunCli({"record", "--server", Endpoint(server), "--patient", "P1", "--residence", "R1",
+                "--type", "50", "--verbose", "--library", RealLibraryPath()},
+               "", {{"LC_ALL", "C.UTF-8"}});
+    EXPECT_EQ(result.status, 1);
+    ExpectInOrder(result.err, {"status 500",
+                               "  result 0, failed: WebService函数调用返回错误: [28 "
+                               "characters of the server's text, shown below and not "
+                               "kept in the call log], ",
+                               "soap:ClientPATID7731 missing"});
 }
 
 TEST(Verbose, TheUsersLogKeepsItsLineAndNothingShowsWithoutVerbose) {

@@ -121,6 +121,8 @@ const std::vector<std::string> kFetchKeys = {"time",
                                              "code",
                                              "result_bytes",
                                              "failure",
+                                             "reason",
+                                             "server_text_units",
                                              "ms"};
 const std::vector<std::string> kXidKeys = {"time",   "pid",       "tid",  "version",
                                            "export", "xml_bytes", "code", "ms"};
@@ -168,6 +170,8 @@ TEST_F(CallLogTest, ASuccessfulFetchGivesEveryKeyAndItsValue) {
     EXPECT_EQ(Number(line.Get("code")), 1);
     EXPECT_EQ(Number(line.Get("result_bytes")), std::string("<doc>ok</doc>").size());
     EXPECT_TRUE(line.Get("failure").IsNull());
+    EXPECT_TRUE(line.Get("reason").IsNull());
+    EXPECT_TRUE(line.Get("server_text_units").IsNull());
 
     ASSERT_EQ(line.Get("calls").items.size(), 1u);
     const JsonValue& call = line.Get("calls").items[0];
@@ -178,7 +182,7 @@ TEST_F(CallLogTest, ASuccessfulFetchGivesEveryKeyAndItsValue) {
     EXPECT_EQ(Number(call.Get("sent")), server.Requests().at(0).size());
     EXPECT_EQ(Number(call.Get("received")), reply.size());
     EXPECT_EQ(Text(call.Get("framing")), "length");
-    EXPECT_EQ(Text(call.Get("status")), "HTTP/1.1 200 OK");
+    EXPECT_EQ(Number(call.Get("status")), 200);
     EXPECT_GE(Number(call.Get("first_byte_ms")), 0);
     EXPECT_GE(Number(call.Get("ms")), Number(call.Get("first_byte_ms")));
     EXPECT_GE(Number(line.Get("ms")), Number(call.Get("ms")));
@@ -199,16 +203,16 @@ struct FramingCase {
     const char* name;
     std::string reply;
     ConnectionScript (*script)(std::string);
-    const char* status;
+    int status;
 };
 
-TEST_F(CallLogTest, TheFramingAndStatusLineAreThoseOfTheFinalReply) {
+TEST_F(CallLogTest, TheFramingAndStatusCodeAreThoseOfTheFinalReply) {
     const std::string envelope = SoapResponse("GetXml", "<doc/>");
     const FramingCase cases[] = {
-        {"length", HttpResponse(envelope), Answer, "HTTP/1.1 200 OK"},
-        {"chunked", HttpChunkedResponse(envelope, {7}), Answer, "HTTP/1.1 200 OK"},
-        {"closed", HttpResponseUntilClose(envelope), AnswerThenClose, "HTTP/1.1 200 OK"},
-        {"length", HttpInterimResponse() + HttpResponse(envelope), Answer, "HTTP/1.1 200 OK"},
+        {"length", HttpResponse(envelope), Answer, 200},
+        {"chunked", HttpChunkedResponse(envelope, {7}), Answer, 200},
+        {"closed", HttpResponseUntilClose(envelope), AnswerThenClose, 200},
+        {"length", HttpInterimResponse() + HttpResponse(envelope), Answer, 200},
     };
     for (const FramingCase& framing : cases) {
         ASSERT_EQ(::truncate(logPath.c_str(), 0) == 0 || errno == ENOENT, true);
@@ -219,7 +223,7 @@ TEST_F(CallLogTest, TheFramingAndStatusLineAreThoseOfTheFinalReply) {
         const JsonValue line = OnlyLine();
         const JsonValue& call = line.Get("calls").items.at(0);
         EXPECT_EQ(Text(call.Get("framing")), framing.name) << framing.reply;
-        EXPECT_EQ(Text(call.Get("status")), framing.status) << framing.name;
+        EXPECT_EQ(Number(call.Get("status")), framing.status) << framing.name;
         EXPECT_EQ(Number(call.Get("received")), framing.reply.size()) << framing.name;
         EXPECT_EQ(Text(line.Get("record_type")), "2");
         EXPECT_TRUE(line.Get("template").IsNull());
@@ -286,27 +290,77 @@ TEST_F(CallLogTest, NoServerConnectingLeavesTheCallWithoutReply) {
     EXPECT_EQ(Text(call.Get("attempts").items.at(0).Get("reason")), "refused");
 }
 
-// A fault's text comes from the server, which may repeat what it was asked about: the values
-// are replaced by their names.
-TEST_F(CallLogTest, AFaultGivesItsStatusAndTextWithoutTheParameterValues) {
-    ScriptedServer server(
-        Answer(HttpResponse(SoapFault("soap:Client", "病人 P20931 住院号 R77120 未找到"), 500)));
+// A fault's text comes from the server, which may repeat a patient's name, ids in any form,
+// dates: the log names the message by its key and fixed part and gives the length of the
+// server's text, never the text; of the status line it gives the code, never the reason phrase.
+// The host's buffer still gets the whole message.
+TEST_F(CallLogTest, AFaultGivesItsKeyAndLengthButNoServerText) {
+    const std::u16string faultText = u"病人 张三丰 PATID 7731 ＰＡＴＩＤ７７３１ 2026-12-01 未找到";
+    const std::string faultUtf8 = "病人 张三丰 PATID 7731 ＰＡＴＩＤ７７３１ 2026-12-01 未找到";
+    ScriptedServer server(Answer(HttpResponse(SoapFault("soap:Client", faultUtf8), 500)));
     HostBuffer buffer;
     ASSERT_EQ(
         library.InitParser2()(ServerText(server).c_str(), "P20931", "R77120", "60", buffer.data()),
         0);
-    EXPECT_TRUE(buffer.Holds(
-        Gbk(u"WebService函数调用返回错误: soap:Client病人 P20931 住院号 R77120 未找到")));
+    EXPECT_TRUE(buffer.Holds(Gbk(u"WebService函数调用返回错误: soap:Client" + faultText)));
     const JsonValue line = OnlyLine();
     EXPECT_EQ(Number(line.Get("code")), 0);
-    EXPECT_EQ(
-        Text(line.Get("failure")),
-        "WebService函数调用返回错误: soap:Client病人 [patient id] 住院号 [residence no] 未找到");
+    EXPECT_EQ(Text(line.Get("failure")), "WebService函数调用返回错误: ");
+    EXPECT_EQ(Text(line.Get("reason")), "fault");
+    EXPECT_EQ(Number(line.Get("server_text_units")),
+              std::u16string(u"soap:Client").size() + faultText.size());
     EXPECT_TRUE(line.Get("result_bytes").IsNull());
     const JsonValue& call = line.Get("calls").items.at(0);
     EXPECT_EQ(Text(call.Get("method")), "GetPacsReport");
-    EXPECT_EQ(Text(call.Get("status")), "HTTP/1.1 500 Internal Server Error");
+    EXPECT_EQ(Number(call.Get("status")), 500);
     EXPECT_EQ(Text(call.Get("framing")), "length");
+}
+
+// An envelope with header in front of its Body.
+std::string WithHeader(std::string envelope, const std::string& header) {
+    return envelope.insert(envelope.find("<soap:Body>"), header);
+}
+
+// Every way a server's words could reach a failure, and the status line's reason phrase: none
+// of it is in the log, under every fetch export (InitParser has no patient id to redact).
+TEST_F(CallLogTest, NoServerTextReachesTheLog) {
+    const std::string secret = "PATID7731 \xe5\xbc\xa0\xe4\xb8\x89\xe4\xb8\xb0";
+    const std::string replies[] = {
+        "HTTP/1.1 500 " + secret +
+            "\r\nContent-Length: " + std::to_string(SoapFault("soap:Server", secret).size()) +
+            "\r\n\r\n" + SoapFault("soap:Server", secret),
+        HttpResponse(WithHeader(SoapResponse("GetXml", "<doc/>"),
+                                "<soap:Header>error:00000:" + secret + "</soap:Header>")),
+        "HTTP/1.1 200 OK " + secret + "\r\nContent-Length: 5\r\n\r\n" + secret.substr(0, 5),
+    };
+    for (const std::string& reply : replies) {
+        ScriptedServer server(Answer(reply));
+        const std::string endpoint = ServerText(server);
+        HostBuffer buffer;
+        EXPECT_EQ(library.InitParser()(endpoint.c_str(), "7731", "2", buffer.data()), 0);
+        EXPECT_EQ(library.InitParser2()(endpoint.c_str(), "X", "Y", "2", buffer.data()), 0);
+        EXPECT_EQ(library.InitParser3()(endpoint.c_str(), "", "Y", "1", buffer.data()), 0);
+    }
+    const std::string log = LogText();
+    EXPECT_EQ(Lines(log).size(), 9u);
+    for (const std::string& part :
+         {std::string("PATID"), std::string("7731"), std::string("\xe5\xbc\xa0")}) {
+        EXPECT_EQ(log.find(part), std::string::npos) << part << " in\n" << log;
+    }
+    EXPECT_NE(log.find("\"reason\":\"error header\""), std::string::npos) << log;
+}
+
+TEST_F(CallLogTest, AnUnwritableParameterIsTheReasonAndNoAttemptIsMade) {
+    ScriptedServer server(Answer(Reply("<doc/>")));
+    HostBuffer buffer;
+    ASSERT_EQ(library.InitParser2()(ServerText(server).c_str(), "P1", "R\x01", "2", buffer.data()),
+              0);
+    const JsonValue line = OnlyLine();
+    EXPECT_EQ(Text(line.Get("failure")), "未知错误");
+    EXPECT_EQ(Text(line.Get("reason")), "unwritable parameter");
+    ASSERT_EQ(line.Get("calls").items.size(), 1u);
+    EXPECT_TRUE(line.Get("calls").items[0].Get("attempts").items.empty());
+    EXPECT_EQ(server.ConnectionCount(), 0u);
 }
 
 TEST_F(CallLogTest, ACutReplyGivesTheBytesThatCameAndTheReadersMessage) {
@@ -317,10 +371,12 @@ TEST_F(CallLogTest, ACutReplyGivesTheBytesThatCameAndTheReadersMessage) {
     ASSERT_EQ(library.InitParser3()(ServerText(server).c_str(), "", "R1", "3", buffer.data()), 0);
     const JsonValue line = OnlyLine();
     EXPECT_EQ(Text(line.Get("failure")), "解析SOAP XML错误.");
+    EXPECT_EQ(Text(line.Get("reason")), "bad envelope");
+    EXPECT_TRUE(line.Get("server_text_units").IsNull());
     const JsonValue& call = line.Get("calls").items.at(0);
     EXPECT_EQ(Number(call.Get("received")), kept);
     EXPECT_EQ(Text(call.Get("framing")), "length");
-    EXPECT_EQ(Text(call.Get("status")), "HTTP/1.1 200 OK");
+    EXPECT_EQ(Number(call.Get("status")), 200);
 }
 
 TEST_F(CallLogTest, TheXidExportsGiveCodeLengthAndTimeOnly) {

@@ -182,6 +182,40 @@ TEST_F(SingleCallTest, InitParser3WritesTheFailureText) {
     EXPECT_TRUE(unreachable.Holds(Gbk(u"链接WebService服务器错误.")));
 }
 
+// A value with a control character XML 1.0 cannot carry: the call fails before it connects,
+// InitParser with 0 and the buffer untouched, InitParser2 and InitParser3 with the text of a
+// failure that has no message of its own. Tab, line feed and carriage return are sent.
+TEST_F(SingleCallTest, AValueNoEnvelopeCanCarryIsNeverSent) {
+    ScriptedServer server(Answer(Reply("<doc/>")));
+    const std::string endpoint = ServerText(server);
+    for (char c = 1; c < 0x20; ++c) {
+        const std::string value = std::string("P") + c + "D";
+        HostBuffer silent;
+        HostBuffer chart;
+        HostBuffer report;
+        HostBuffer templated;
+        const int32_t codes[] = {
+            library.InitParser()(endpoint.c_str(), value.c_str(), "2", silent.data()),
+            library.InitParser2()(endpoint.c_str(), value.c_str(), "R1", "6", chart.data()),
+            library.InitParser2()(endpoint.c_str(), "P1", value.c_str(), "50", report.data()),
+            library.InitParser3()(endpoint.c_str(), "", "R1", value.c_str(), templated.data()),
+        };
+        const bool character = c == '\t' || c == '\n' || c == '\r';
+        for (int32_t code : codes) {
+            EXPECT_EQ(code, character ? 1 : 0) << static_cast<int>(c);
+        }
+        if (!character) {
+            EXPECT_TRUE(silent.Untouched()) << static_cast<int>(c);
+            for (const HostBuffer* buffer : {&chart, &report, &templated}) {
+                EXPECT_TRUE(buffer->Holds(Gbk(u"未知错误"))) << static_cast<int>(c);
+            }
+        }
+    }
+    // Only the three characters reached the server, with one call each (a chart without an
+    // intime makes one).
+    EXPECT_EQ(server.ConnectionCount(), 3u * 4u);
+}
+
 TEST_F(SingleCallTest, PortThatIsNoNumberCannotBeReached) {
     // Letters read as port 0.
     HostBuffer buffer;

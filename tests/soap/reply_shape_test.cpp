@@ -1,6 +1,6 @@
 // What the receive loop tells the call log of a reply (ReplyShape): the framing and final
-// status line, however the bytes arrive, also for a reply that fails; and the same text as
-// without the shape.
+// status code, never the reason phrase, however the bytes arrive, also for a reply that fails; and
+// the same text as without the shape.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -20,7 +20,7 @@ struct ShapeCase {
     const char* name;
     std::string reply;
     Framing framing;
-    std::string statusLine;
+    int statusCode;
     bool fails;
 };
 
@@ -31,27 +31,27 @@ const std::string kChunked =
 const std::string kLongReason = "HTTP/1.1 200 " + std::string(300, 'R');
 
 const ShapeCase kCases[] = {
-    {"length", kLength, Framing::Length, "HTTP/1.1 200 OK", false},
-    {"chunked", kChunked, Framing::Chunked, "HTTP/1.1 200 OK", false},
-    {"closed", "HTTP/1.0 200 OK\r\nServer: x\r\n\r\n<a/>", Framing::Closed, "HTTP/1.0 200 OK",
-     false},
+    {"length", kLength, Framing::Length, 200, false},
+    {"chunked", kChunked, Framing::Chunked, 200, false},
+    {"closed", "HTTP/1.0 200 OK\r\nServer: x\r\n\r\n<a/>", Framing::Closed, 200, false},
     {"interim then final",
      "HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 500 Internal Server Error\r\nContent-Length: "
      "4\r\n\r\n" +
          kBody,
-     Framing::Length, "HTTP/1.1 500 Internal Server Error", false},
-    {"status line without headers", "HTTP/1.1 204 No Content\r\n\r\n", Framing::Closed,
-     "HTTP/1.1 204 No Content", false},
-    {"long reason cut to the storage", kLongReason + "\r\nContent-Length: 4\r\n\r\n" + kBody,
-     Framing::Length, kLongReason.substr(0, 128), false},
-    {"closed before the header block", "HTTP/1.1 200 OK\r\nContent-Le", Framing::None, "", false},
-    {"cut length body", kLength.substr(0, kLength.size() - 2), Framing::Length, "HTTP/1.1 200 OK",
-     true},
-    {"cut chunked body", kChunked.substr(0, kChunked.size() - 5), Framing::Chunked,
-     "HTTP/1.1 200 OK", true},
+     Framing::Length, 500, false},
+    {"status line without headers", "HTTP/1.1 204 No Content\r\n\r\n", Framing::Closed, 204, false},
+    {"long reason", kLongReason + "\r\nContent-Length: 4\r\n\r\n" + kBody, Framing::Length, 200,
+     false},
+    {"no status code", "HTTP/1.1 2x0 OK\r\nContent-Length: 4\r\n\r\n" + kBody, Framing::Length, -1,
+     false},
+    {"four digits", "HTTP/1.1 2000 OK\r\nContent-Length: 4\r\n\r\n" + kBody, Framing::Length, -1,
+     false},
+    {"closed before the header block", "HTTP/1.1 200 OK\r\nContent-Le", Framing::None, -1, false},
+    {"cut length body", kLength.substr(0, kLength.size() - 2), Framing::Length, 200, true},
+    {"cut chunked body", kChunked.substr(0, kChunked.size() - 5), Framing::Chunked, 200, true},
 };
 
-TEST(ReplyShape, FramingAndStatusLineAreThoseOfTheFinalHeaderBlock) {
+TEST(ReplyShape, FramingAndStatusCodeAreThoseOfTheFinalHeaderBlock) {
     for (const ShapeCase& c : kCases) {
         // Whole, and one byte a read: the shape does not depend on how the bytes come.
         for (std::size_t piece : {c.reply.size(), std::size_t{1}}) {
@@ -65,8 +65,7 @@ TEST(ReplyShape, FramingAndStatusLineAreThoseOfTheFinalHeaderBlock) {
                     << c.name;
             }
             EXPECT_EQ(shape.framing, c.framing) << c.name << ", pieces of " << piece;
-            EXPECT_EQ(std::string(shape.statusLine, shape.statusLineSize), c.statusLine)
-                << c.name << ", pieces of " << piece;
+            EXPECT_EQ(shape.statusCode, c.statusCode) << c.name << ", pieces of " << piece;
         }
     }
 }

@@ -11,6 +11,7 @@
 #include "soap/dom_request_reference.h"
 #include "soap/envelope_text.h"
 #include "soap/soap_protocol11.h"
+#include "soap/unwritable_parameter.h"
 #include "text/conversions.h"
 
 namespace emrclient {
@@ -162,14 +163,30 @@ TEST(RequestTextTest, TextWriterWritesTheSerializersBytes) {
     }
 }
 
+bool ValuesAreXmlText(const ParamMap& params) {
+    for (const auto& [name, value] : params) {
+        if (!IsXmlText(value)) {
+            return false;
+        }
+    }
+    return true;
+}
+
 // The whole request path: the text writer where it can, the DOM with its exception or partial
-// bytes where it cannot; Content-Length counts what is sent.
+// bytes where it cannot; Content-Length counts what is sent. A value XML cannot carry is
+// refused before either writes.
 TEST(RequestTextTest, BuildRequestSendsTheSerializersBytes) {
     SoapProtocol11 protocol;
     protocol.SetServer(u"127.0.0.1", u"/p", 8080);
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.what);
         protocol.SetNamespace(c.methodNamespace);
+        if (!ValuesAreXmlText(c.params)) {
+            RequestBuffers buffers{};
+            EXPECT_THROW(protocol.BuildRequest(c.method, c.params, buffers), UnwritableParameter);
+            EXPECT_EQ(nullptr, buffers[6].iov_base);
+            continue;
+        }
         const Outcome reference = Capture([&] {
             return testing::DomRequestBody(c.method, NamespaceOnTheWire(c.methodNamespace),
                                            c.params);

@@ -17,6 +17,7 @@
 #include "platform/code_page.h"
 #include "scoped_thread_locale.h"
 #include "soap/soap_protocol11.h"
+#include "soap/unwritable_parameter.h"
 #include "text/xml_buffer_document.h"
 
 namespace emrclient {
@@ -363,14 +364,31 @@ TEST_F(RequestWriterTest, InvalidElementNameLetsTheDomExceptionPass) {
     EXPECT_NE(nullptr, Envelope(request[6]).Method());
 }
 
-// XML 1.0 cannot carry U+0001: the writer stops, and what it wrote is sent as it is.
-TEST_F(RequestWriterTest, FailedSerializationSendsWhatWasWritten) {
-    RequestBuffers buffers{};
-    protocol_.BuildRequest(u"GetXml", {{u"v", u"a\u0001b"}}, buffers);
-    Request request = Copy(buffers);
-    EXPECT_EQ(0u, request[6].rfind("<?xml", 0));
-    EXPECT_EQ("Content-Length: " + std::to_string(request[6].size()) + "\r\n", request[3]);
-    EXPECT_EQ("\r\n", request[7]);
+// XML 1.0 cannot carry these: no envelope could hold the value, so none is written and the
+// buffers stay as they were, where a writer that stopped part way would have sent a cut
+// envelope. Tab, line feed and carriage return, the C1 controls and U+FFFD are characters.
+TEST_F(RequestWriterTest, AValueXmlCannotCarryIsNotWritten) {
+    std::vector<WideString> refused = {u"\ufffe",  u"a\uffff", u"a\xd800",
+                                       u"\xd834x", u"\xdc00",  u"\xdd1e\xd834"};
+    for (char16_t c = 0; c < 0x20; ++c) {
+        if (c != u'\t' && c != u'\n' && c != u'\r') {
+            refused.push_back(WideString(u"P") + c + u"D");
+        }
+    }
+    for (const WideString& value : refused) {
+        RequestBuffers buffers{};
+        EXPECT_THROW(protocol_.BuildRequest(u"GetXml", {{u"a", u"1"}, {u"v", value}}, buffers),
+                     UnwritableParameter)
+            << static_cast<unsigned>(value[value.size() > 1 ? 1 : 0]);
+        for (const iovec& buffer : buffers) {
+            EXPECT_EQ(nullptr, buffer.iov_base);
+        }
+    }
+    for (const WideString value : {u"\t\n\r", u"\u0085\u009f\u007f", u"\ufffd\U0001F600"}) {
+        RequestBuffers buffers{};
+        EXPECT_NO_THROW(protocol_.BuildRequest(u"GetXml", {{u"v", value}}, buffers));
+        EXPECT_NE(nullptr, Envelope(Copy(buffers)[6]).Method());
+    }
 }
 
 TEST_F(RequestWriterTest, HeaderTextInThreadCodePageBodyInUtf8) {

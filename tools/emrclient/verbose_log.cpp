@@ -1,6 +1,7 @@
 #include "verbose_log.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -46,9 +47,16 @@ void AppendTo(const std::string& log, const std::string& bytes) {
         [[maybe_unused]] ssize_t written = ::write(STDERR_FILENO, bytes.data(), bytes.size());
         return;
     }
-    const int fd = ::open(log.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
-    if (fd >= 0) {
+    // As the library opens it: a link at the path is not followed, a FIFO does not hold the
+    // command, and only a regular file is written.
+    const int fd = ::open(
+        log.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW,
+        0600);
+    struct stat status;
+    if (fd >= 0 && ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode)) {
         [[maybe_unused]] ssize_t written = ::write(fd, bytes.data(), bytes.size());
+    }
+    if (fd >= 0) {
         ::close(fd);
     }
 }
@@ -111,7 +119,7 @@ std::string ServiceCallText(const JsonValue& call) {
             text += " (" + Printable(call.Get("framing").text) + ")";
         }
         if (!call.Get("status").IsNull()) {
-            text += ", " + Printable(call.Get("status").text);
+            text += ", status " + Count(call.Get("status"));
         }
         if (!call.Get("first_byte_ms").IsNull()) {
             text += ", first byte after " + Ms(call.Get("first_byte_ms"));
@@ -128,6 +136,12 @@ std::string ResultLine(const JsonValue& line) {
     }
     if (!line.Get("failure").IsNull()) {
         text += ", failed: " + Printable(line.Get("failure").text);
+        // The log holds the library's part of the message alone; the server's words are in the
+        // failure text the command shows, which is the caller's buffer.
+        if (!line.Get("server_text_units").IsNull()) {
+            text += "[" + Count(line.Get("server_text_units")) +
+                    " characters of the server's text, shown below and not kept in the call log]";
+        }
     }
     return text + ", " + Ms(line.Get("ms")) + " in all\n";
 }
