@@ -1,13 +1,14 @@
 #include "soap/receive_loop.h"
 
 #include <algorithm>
+#include <limits>
 #include <optional>
 #include <string_view>
 
 #include "platform/settings.h"
 #include "soap/chunked_body.h"
 #include "soap/comm_exception.h"
-#include "soap/content_length_scan.h"
+#include "soap/content_length.h"
 #include "soap/growing_text_search.h"
 #include "soap/interim_reply.h"
 #include "soap/messages.h"
@@ -16,6 +17,10 @@
 namespace emrclient {
 
 namespace {
+
+// The largest reply a std::string can hold.
+constexpr std::size_t kMaxReplyBytes =
+    static_cast<std::size_t>(std::numeric_limits<std::ptrdiff_t>::max());
 
 [[noreturn]] void ThrowCutReply() {
     throw CCommException(messages::kBadEnvelope);
@@ -40,11 +45,12 @@ class ReplyReceiver {
             if (!FindFinalHeaderBlock()) {
                 return false;
             }
-            const bool chunked = HeaderBlockDeclaresChunked(HeaderBlock());
-            NoteShape(chunked ? ReplyShape::Framing::Chunked : ReplyShape::Framing::Closed);
-            if (chunked) {
+            if (HeaderBlockDeclaresChunked(HeaderBlock())) {
+                NoteShape(ReplyShape::Framing::Chunked);
                 return StartChunkedBody();
             }
+            expected_ = ExpectedBytes();
+            NoteShape(expected_ ? ReplyShape::Framing::Length : ReplyShape::Framing::Closed);
         }
         return LengthReached();
     }
@@ -54,8 +60,11 @@ class ReplyReceiver {
         // A chunked body still waits for its last chunk, and a known length was not reached:
         // Take would have ended the reading otherwise. Before the final header block is
         // complete the length has not been looked at; an unusable one fails now.
-        if (chunked_ || lengthScan_.Update(received_.Received())) {
+        if (chunked_ || expected_) {
             ThrowCutReply();
+        }
+        if (!finalHeaderBlockSeen_) {
+            AnnouncedBodyBytes(received_.Received());
         }
         return received_.Release();
     }
@@ -112,18 +121,29 @@ class ReplyReceiver {
         return status != ChunkedBodyDecoder::Status::NeedMore;
     }
 
-    // The length is looked for only once the final header block is complete, so that a
-    // chunked one wins over a Content-Length however the bytes arrive.
+    // The reply's whole size, when the final header block announces its body's: the length
+    // is looked for in that block alone once it is complete, so that a chunked one wins over a
+    // Content-Length and bytes of the body never frame it, however the bytes arrive.
+    std::optional<std::size_t> ExpectedBytes() const {
+        const std::optional<std::size_t> body = AnnouncedBodyBytes(HeaderBlock());
+        if (body && *body > kMaxReplyBytes - bodyStart_) {
+            throw CCommException(messages::kBadContentLength);
+        }
+        return body ? std::optional<std::size_t>(bodyStart_ + *body) : std::nullopt;
+    }
+
+    // Bytes past the announced length are no part of the reply, whatever read brought them:
+    // the text handed on is the same however the bytes were split.
     bool LengthReached() {
-        std::optional<std::size_t> expected = lengthScan_.Update(received_.Received());
-        if (!expected) {
+        if (!expected_) {
             return false;
         }
-        if (shape_ != nullptr) {
-            shape_->framing = ReplyShape::Framing::Length;
+        ReserveOnce(*expected_);
+        if (received_.Received().size() < *expected_) {
+            return false;
         }
-        ReserveOnce(*expected);
-        return received_.Received().size() >= *expected;
+        received_.SetSize(*expected_);
+        return true;
     }
 
     // Once the whole reply's size is known, room for it is made at once instead of growing
@@ -141,7 +161,8 @@ class ReplyReceiver {
 
     ReplyBuffer received_;
     bool reserved_ = false;
-    ContentLengthScan lengthScan_;
+    // The whole reply's size, once the final header block announced its body's.
+    std::optional<std::size_t> expected_;
     GrowingTextSearch blankLine_{kBlankLine};
     bool finalHeaderBlockSeen_ = false;
     std::size_t bodyStart_ = 0;

@@ -40,10 +40,10 @@ struct ReplyShape {
 //   chunk and its trailer, or at framing that is no chunked body (the data decoded before it
 //   is kept); chunked framing wins over any Content-Length, whichever read the blank line
 //   comes in;
-// - otherwise, once the final header block is complete, with a "Content-Length: " header
-//   (ContentLengthScan over the text): every byte up to the read in which the header block,
-//   the blank line and the announced body were complete, including whatever else that read
-//   gave;
+// - otherwise, when the final header block announces its body's length (AnnouncedBodyBytes
+//   over that block alone): the header block, the blank line and exactly the announced
+//   bytes; reading ends once they have arrived, and whatever else came is no part of the
+//   reply, in whatever read it came;
 // - otherwise: every byte received until the peer closes or a read fails.
 // A reply is cut when the peer closes or a read fails before a chunked body's last chunk and
 // trailer, or before a Content-Length reply's announced bytes; a cut reply throws
@@ -51,9 +51,9 @@ struct ReplyShape {
 // parse. When the connection ends before the final header block is complete, the text so far
 // is handed on as it is.
 // Throws CCommException messages::kBadContentLength when the announced length is 0, no number
-// or too large to be held, and the final header block does not declare chunked; a connection
-// that ends before that header block is complete throws it when the text so far announces
-// such a length.
+// or too large to be held, or announced twice with different numbers, and the final header
+// block does not declare chunked; a connection that ends before that header block is complete
+// throws it when the text so far announces such a length.
 // Bound: every byte received counts (interim blocks, chunk framing and trailers too); reads
 // never ask for more than maxReplyBytes + 1 bytes in all, and a reply that is not complete
 // once more than maxReplyBytes bytes have arrived throws CCommException

@@ -62,9 +62,9 @@ TEST_F(ExchangeTest, SendsAllEightBuffersAndReadsTheReplyWhileTheServerHoldsOn) 
     EXPECT_TRUE(server.WaitForClientClose(0, kWaitLimit));
 }
 
-TEST_F(ExchangeTest, BytesArrivingWithTheLastBodyBytesStayInTheReply) {
-    std::string reply = HttpResponse(kBody) + "\r\n";
-    ScriptedServer server(Answer(reply));
+TEST_F(ExchangeTest, BytesArrivingWithTheLastBodyBytesAreNoPartOfTheReply) {
+    std::string reply = HttpResponse(kBody);
+    ScriptedServer server(Answer(reply + "\r\n<junk/>"));
     EXPECT_EQ(Run(server), u"");
     EXPECT_EQ(protocol_.reply, reply);
 }

@@ -1,5 +1,6 @@
 // The receive rule written the plain way: after every read, every search runs over the whole
-// text received so far (interim blocks dropped, the final header block, its framing). Quadratic,
+// text received so far (interim blocks dropped, the final header block, its framing, the
+// length from that block alone and nothing past it). Quadratic,
 // for small inputs only; the incremental receive loop must give exactly its results, its
 // exceptions and its reads.
 #pragma once
@@ -22,41 +23,43 @@ namespace emrclient::testing {
 inline constexpr std::size_t kNaiveMaxBytes =
     static_cast<std::size_t>(std::numeric_limits<std::ptrdiff_t>::max());
 
-// Whole reply length from the text so far, or nothing yet; throws on an unusable length.
-inline std::optional<std::size_t> NaiveExpectedLength(const std::string& text) {
-    std::size_t name = text.find("Content-Length: ");
-    if (name == std::string::npos || name == 0) {
-        return std::nullopt;
-    }
-    std::size_t value = name + 16;
-    std::size_t lineEnd = text.find("\r\n", value);
-    if (lineEnd == std::string::npos) {
-        return std::nullopt;
-    }
-    std::size_t at = value;
-    while (at < lineEnd && std::isspace(static_cast<unsigned char>(text[at]))) {
-        ++at;
-    }
-    std::size_t number = 0;
-    while (at < lineEnd && std::isdigit(static_cast<unsigned char>(text[at]))) {
-        std::size_t digit = static_cast<std::size_t>(text[at] - '0');
-        if (number > (kNaiveMaxBytes - digit) / 10) {
-            throw CCommException(u"获取Content-Length错误.");
+[[noreturn]] inline void NaiveBadLength() {
+    throw CCommException(u"获取Content-Length错误.");
+}
+
+// The body length the header lines in text announce, or nothing; throws on an unusable length
+// and on two that differ.
+inline std::optional<std::size_t> NaiveBodyLength(const std::string& text) {
+    std::optional<std::size_t> announced;
+    for (std::size_t name = text.find("Content-Length: "); name != std::string::npos;
+         name = text.find("Content-Length: ", name + 1)) {
+        if (name == 0) {
+            return std::nullopt;
         }
-        number = number * 10 + digit;
-        ++at;
+        std::size_t value = name + 16;
+        std::size_t lineEnd = text.find("\r\n", value);
+        if (lineEnd == std::string::npos) {
+            return announced;
+        }
+        std::size_t at = value;
+        while (at < lineEnd && std::isspace(static_cast<unsigned char>(text[at]))) {
+            ++at;
+        }
+        std::size_t number = 0;
+        while (at < lineEnd && std::isdigit(static_cast<unsigned char>(text[at]))) {
+            std::size_t digit = static_cast<std::size_t>(text[at] - '0');
+            if (number > (kNaiveMaxBytes - digit) / 10) {
+                NaiveBadLength();
+            }
+            number = number * 10 + digit;
+            ++at;
+        }
+        if (number == 0 || (announced && *announced != number)) {
+            NaiveBadLength();
+        }
+        announced = number;
     }
-    if (number == 0) {
-        throw CCommException(u"获取Content-Length错误.");
-    }
-    std::size_t blankLine = text.find("\r\n\r\n", value);
-    if (blankLine == std::string::npos) {
-        return std::nullopt;
-    }
-    if (number > kNaiveMaxBytes - (blankLine + 4)) {
-        throw CCommException(u"获取Content-Length错误.");
-    }
-    return blankLine + 4 + number;
+    return announced;
 }
 
 struct NaiveChunks {
@@ -175,11 +178,14 @@ inline std::string NaiveReceive(ByteSource& source, std::size_t maxReplyBytes) {
             if (ended) {
                 NaiveCut();
             }
-        } else if (headerEnd != std::string::npos || ended) {
-            // The length counts once the final header block is complete, or at the end.
-            std::optional<std::size_t> expected = NaiveExpectedLength(reply);
-            if (expected && reply.size() >= *expected) {
-                return reply;
+        } else if (headerEnd != std::string::npos) {
+            // The length comes from the final header block alone, and the reply ends with it.
+            std::optional<std::size_t> expected = NaiveBodyLength(reply.substr(0, headerEnd + 2));
+            if (expected && *expected > kNaiveMaxBytes - (headerEnd + 4)) {
+                NaiveBadLength();
+            }
+            if (expected && reply.size() >= headerEnd + 4 + *expected) {
+                return reply.substr(0, headerEnd + 4 + *expected);
             }
             if (ended) {
                 if (expected) {
@@ -187,6 +193,10 @@ inline std::string NaiveReceive(ByteSource& source, std::size_t maxReplyBytes) {
                 }
                 return reply;
             }
+        } else if (ended) {
+            // Cut inside the header block: an unusable length in it still fails.
+            NaiveBodyLength(reply);
+            return reply;
         }
         if (received.size() > maxReplyBytes) {
             NaiveCut();

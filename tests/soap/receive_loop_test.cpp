@@ -63,9 +63,38 @@ TEST(ReceiveLoop, WholeReplyInOneReadEndsAfterThatRead) {
     EXPECT_EQ(source.reads(), 1u);
 }
 
-TEST(ReceiveLoop, BytesAfterTheCountInTheSameReadStay) {
-    SplitByteSource source(kReply + "\r\nmore", {});
-    EXPECT_EQ(ReceiveReply(source), kReply + "\r\nmore");
+// One byte sequence, one outcome: what follows the announced body is no part of the reply,
+// whether it came in the read that completed it or later, at every split.
+TEST(ReceiveLoop, BytesAfterTheCountAreNoPartOfTheReplyWhateverReadTheyCameIn) {
+    const std::string bytes = kReply + "\r\nmore";
+    for (std::size_t cut = 1; cut < bytes.size(); ++cut) {
+        SplitByteSource source = SplitByteSource::AtCuts(bytes, {cut});
+        EXPECT_EQ(ReceiveReply(source), kReply) << "cut at " << cut;
+    }
+    SplitByteSource whole(bytes, {});
+    EXPECT_EQ(ReceiveReply(whole), kReply);
+}
+
+// Two Content-Length lines: equal ones count once, different ones fail (nobody can tell which
+// frames the reply), at every split; a Content-Length in the body of a reply without one in
+// its header block frames nothing.
+TEST(ReceiveLoop, TwoLengthsCountOnceWhenEqualAndFailWhenTheyDiffer) {
+    const std::string body = "<a>12345</a>";
+    const std::string equal =
+        "HTTP/1.1 200 OK\r\nContent-Length: 12\r\nContent-Length: 12\r\n\r\n" + body;
+    const std::string differ =
+        "HTTP/1.1 200 OK\r\nContent-Length: 5\r\nContent-Length: 12\r\n\r\n" + body;
+    const std::string inBody = "HTTP/1.0 200 OK\r\n\r\nContent-Length: 3\r\n\r\nabcdef";
+    for (std::size_t cut = 1; cut < differ.size(); ++cut) {
+        SplitByteSource same = SplitByteSource::AtCuts(equal + "tail", {cut, equal.size()});
+        EXPECT_EQ(ReceiveReply(same), equal) << "cut at " << cut;
+        SplitByteSource different = SplitByteSource::AtCuts(differ, {cut});
+        EXPECT_THROW(ReceiveReply(different), CCommException) << "cut at " << cut;
+    }
+    for (std::size_t cut = 1; cut < inBody.size(); ++cut) {
+        SplitByteSource source = SplitByteSource::AtCuts(inBody, {cut});
+        EXPECT_EQ(ReceiveReply(source), inBody) << "cut at " << cut;
+    }
 }
 
 // Every cut position, among them inside "Content-Length: ", inside its number and inside the
