@@ -10,9 +10,10 @@
 //   SOAPCLIENT_ANSI_CODEPAGE=65001    -> "UTF-8"
 //   SOAPCLIENT_ANSI_CODEPAGE=EUC-KR   -> "EUC-KR"
 //
-// A value that names no converter ICU has does not stand: the library warns once and uses
-// kDefaultAnsiCodePage, the command-line host stops with an error. Both show the value with
-// QuotedSettingValue.
+// A value that names no converter ICU has, or a code page that does not write ASCII as single
+// bytes of its own (platform/ascii_markup_code_page.h), does not stand: the library warns once
+// and uses kDefaultAnsiCodePage, the command-line host stops with an error. Both show the value
+// with QuotedSettingValue.
 #pragma once
 
 #include <string>
@@ -23,6 +24,10 @@ namespace emrclient::settings {
 // "65001") or a charset name ICU knows. Unset or empty: kDefaultAnsiCodePage.
 inline constexpr const char* kAnsiCodePageVariable = "SOAPCLIENT_ANSI_CODEPAGE";
 inline constexpr const char* kDefaultAnsiCodePage = "936";
+// Why a value does not stand, as the warning and the command-line host say it.
+inline constexpr const char* kCodePageUnknownReason = "names no code page";
+inline constexpr const char* kCodePageNotAsciiReason =
+    "names a code page that does not write ASCII as single bytes";
 
 // The ICU converter a value of kAnsiCodePageVariable names. Windows code page numbers map to
 // ICU's copies of the Windows tables ("windows-936" is the table in which "错误" is

@@ -48,5 +48,18 @@ INSTANTIATE_TEST_SUITE_P(
                                           "\"nonesuch\""}),
     CaseName());
 
+// A code page that does not write ASCII as single bytes stops the command as well, for its
+// own reason: the library would fall back to 936 with a warning.
+TEST(UnknownCodePage, ACodePageWithoutAsciiStopsNamingTheReason) {
+    for (const char* value : {"UTF-16", "UTF-32BE", "ibm-037"}) {
+        CliResult result =
+            RunCli({"xid", "5"}, "<t xid=\"5\">12</t>", {{"SOAPCLIENT_ANSI_CODEPAGE", value}});
+        EXPECT_EQ(result.status, 8) << result.err;
+        EXPECT_EQ(result.err, std::string("emrclient: SOAPCLIENT_ANSI_CODEPAGE \"") + value +
+                                  "\" names a code page that does not write ASCII as single "
+                                  "bytes\n");
+    }
+}
+
 }  // namespace
 }  // namespace emrclient::testing

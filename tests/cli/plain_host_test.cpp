@@ -47,6 +47,11 @@ void PrintTo(const CodePageCase& c, std::ostream* os) {
     *os << c.name;
 }
 
+std::string NotAscii(const std::string& value) {
+    return "emrclient: SOAPCLIENT_ANSI_CODEPAGE \"" + value +
+           "\" names a code page that does not write ASCII as single bytes; using 936\n";
+}
+
 class PlainHostCodePage : public ::testing::TestWithParam<CodePageCase> {};
 
 // plain_host checks that every call gives the document's value in code page 936; the setting
@@ -70,7 +75,18 @@ INSTANTIATE_TEST_SUITE_P(
                      "936\n"},
         CodePageCase{"BytesShownEscaped", "\x1B[2J\xE9",
                      "emrclient: SOAPCLIENT_ANSI_CODEPAGE \"\\x1b[2J\\xe9\" names no code page; "
-                     "using 936\n"}),
+                     "using 936\n"},
+        // Code pages that do not write ASCII as single bytes of their own: zero bytes in
+        // every character, ASCII moved elsewhere, or ASCII written by what came before.
+        CodePageCase{"Utf16", "UTF-16", NotAscii("UTF-16")},
+        CodePageCase{"Utf16Le", "UTF-16LE", NotAscii("UTF-16LE")},
+        CodePageCase{"Utf32", "UTF-32", NotAscii("UTF-32")},
+        CodePageCase{"Ebcdic", "ibm-037", NotAscii("ibm-037")},
+        CodePageCase{"Bocu1", "BOCU-1", NotAscii("BOCU-1")},
+        CodePageCase{"Iso2022", "ISO-2022-JP", NotAscii("ISO-2022-JP")},
+        // ASCII-compatible code pages that read the host's GBK bytes alike stand, 932 with its
+        // exchanged controls among them.
+        CodePageCase{"Gb18030", "GB18030", ""}, CodePageCase{"Japanese", "932", ""}),
     CaseName());
 
 }  // namespace

@@ -34,8 +34,11 @@ layer_includes() {
 #   standby_list_rule.h       check: the standby servers as the library splits the list
 #   call_log_setting.h        check and --verbose: the call log's variable
 #   record_service_paths.h    check: where each record service is asked for its description
+#   ascii_markup_code_page.h  the code pages it refuses as the library does (on ICU, which the
+#                             host links for its conversions, beside the standard library)
 shared=" platform/ansi_code_page_setting.h platform/timeout_setting.h platform/standby_list_rule.h"
 shared="$shared platform/call_log_setting.h platform/record_service_paths.h"
+shared="$shared platform/ascii_markup_code_page.h"
 
 violations() {
     for layer in $layers; do

@@ -9,6 +9,7 @@
 
 #include "exit_status.h"
 #include "platform/ansi_code_page_setting.h"
+#include "platform/ascii_markup_code_page.h"
 
 namespace emrclient::cli {
 
@@ -101,10 +102,12 @@ CodePage CodePage::FromEnvironment() {
     CodePage codePage(setting);
     UErrorCode error = U_ZERO_ERROR;
     Converter converter(ucnv_open(codePage.converterName_.c_str(), &error));
-    if (U_FAILURE(error)) {
+    const bool known = U_SUCCESS(error);
+    if (!known || !platform::CarriesAsciiMarkup(converter.get())) {
         throw CliError(kExitConversion, std::string(settings::kAnsiCodePageVariable) + ' ' +
-                                            settings::QuotedSettingValue(setting) +
-                                            " names no code page");
+                                            settings::QuotedSettingValue(setting) + ' ' +
+                                            (known ? settings::kCodePageNotAsciiReason
+                                                   : settings::kCodePageUnknownReason));
     }
     return codePage;
 }

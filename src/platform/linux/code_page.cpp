@@ -23,9 +23,9 @@ bool IsPlainAscii(const char* codeset) {
 
 // One write(2) of the whole line, so that it cannot interleave with another thread's or
 // process's output; a standard error that cannot be written loses the warning, nothing more.
-void WarnUnknownCodePage(const std::string& setting) {
+void WarnUnusableCodePage(const std::string& setting, const char* reason) {
     const std::string line = std::string("emrclient: ") + settings::kAnsiCodePageVariable + ' ' +
-                             settings::QuotedSettingValue(setting) + " names no code page; using " +
+                             settings::QuotedSettingValue(setting) + ' ' + reason + "; using " +
                              settings::kDefaultAnsiCodePage + '\n';
     [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, line.data(), line.size());
 }
@@ -33,15 +33,18 @@ void WarnUnknownCodePage(const std::string& setting) {
 }  // namespace
 
 // A value that names no converter would make every conversion empty: every text of the host
-// lost and every request sent with empty parameters. An unknown value is most likely a typo in
-// a setting the person at the desktop does not know about, so the default serves and the
-// warning says why.
+// lost and every request sent with empty parameters; one whose code page does not write ASCII
+// as single bytes of its own (UTF-16, EBCDIC) cuts or garbles every text. Either is most
+// likely a slip in a setting the person at the desktop does not know about, so the default
+// serves and the warning says why.
 const CodePage& SystemAnsiCodePage() {
     static const CodePage codePage = [] {
         const std::string setting = AnsiCodePageSetting();
         std::string name = settings::ConverterNameFor(setting);
-        if (!TraitsOf(name).known) {
-            WarnUnknownCodePage(setting);
+        const ConverterTraits traits = TraitsOf(name);
+        if (!traits.known || !traits.carriesAsciiMarkup) {
+            WarnUnusableCodePage(setting, traits.known ? settings::kCodePageNotAsciiReason
+                                                       : settings::kCodePageUnknownReason);
             name = settings::ConverterNameFor(settings::kDefaultAnsiCodePage);
         }
         return CodePage{name};

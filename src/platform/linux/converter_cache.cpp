@@ -1,5 +1,7 @@
 #include "platform/linux/converter_cache.h"
 
+#include "platform/ascii_markup_code_page.h"
+
 #include <array>
 #include <cstring>
 #include <mutex>
@@ -178,6 +180,7 @@ ConverterTraits FindTraits(const std::string& name) {
         traits.type = ucnv_getType(converter.get());
         traits.maxCharSize = static_cast<std::size_t>(ucnv_getMaxCharSize(converter.get()));
         traits.writesAsciiAsItself = WritesAsciiAsItself(converter.get());
+        traits.carriesAsciiMarkup = CarriesAsciiMarkup(converter.get());
     }
     return traits;
 }

@@ -18,6 +18,8 @@ struct ConverterTraits {
     // The converter keeps no state between characters and writes every ASCII character as its
     // own byte.
     bool writesAsciiAsItself = false;
+    // The code page can carry the exports' texts (CarriesAsciiMarkup).
+    bool carriesAsciiMarkup = false;
 };
 
 ConverterTraits TraitsOf(const std::string& name);
