@@ -74,6 +74,10 @@ std::chrono::milliseconds ConnectTimeout() {
         .value_or(std::chrono::milliseconds(settings::kConnectTimeout));
 }
 
+std::optional<std::chrono::milliseconds> CallTimeout() {
+    return TimeoutSetting(settings::kCallTimeoutVariable);
+}
+
 std::optional<WideString> CallLogSetting() {
     return RawSetting(settings::kCallLogVariable);
 }

@@ -36,6 +36,9 @@ std::optional<std::chrono::milliseconds> ReceiveTimeout();
 // set.
 std::chrono::milliseconds ConnectTimeout();
 
+// kCallTimeoutVariable through TimeoutSetting.
+std::optional<std::chrono::milliseconds> CallTimeout();
+
 // kCallLogVariable as the environment holds it: on Linux one unit for each byte (Latin-1),
 // since a path is bytes and need not be text of any code page; on Windows the UTF-16 value.
 // Nothing when it is unset or empty: the call log is off. One read of the environment, and

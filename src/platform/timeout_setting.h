@@ -1,4 +1,4 @@
-// The two time-out settings, their defaults, and the one rule that turns a value into a wait.
+// The time-out settings, their defaults, and the one rule that turns a value into a wait.
 //
 // This header is shared on purpose with the command-line host, whose `check` prints the
 // time-outs in force: it must read a value exactly as the library does, or it would show the
@@ -26,6 +26,11 @@ inline constexpr const char* kReceiveTimeoutVariable = "SOAPCLIENT_RECEIVE_TIMEO
 inline constexpr const char* kConnectTimeoutVariable = "SOAPCLIENT_CONNECT_TIMEOUT";
 // Each connection attempt when kConnectTimeoutVariable is not set.
 inline constexpr std::chrono::seconds kConnectTimeout{30};
+// Environment, opt-in: seconds one web-service call may take in all, from its first connection
+// attempt to the reply's last byte; no attempt and no read waits past it. The receive time-out
+// bounds each read alone, so a server that sends a byte at a time holds a call for as long as
+// its reply is long. Unset or 0: no limit.
+inline constexpr const char* kCallTimeoutVariable = "SOAPCLIENT_CALL_TIMEOUT";
 
 // A time-out setting becomes whole milliseconds, the unit poll(2) waits in: the nearest one,
 // but never less than kShortestTimeout, since a wait of zero would fail every read at once.

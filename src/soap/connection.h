@@ -21,16 +21,24 @@ namespace emrclient {
 // Windows' select its seconds as a long; settings::kLongestTimeout fits both.
 ACE_Time_Value AceTimeout(std::chrono::milliseconds timeout);
 
+// The moment by which a whole exchange must be done, when settings::kCallTimeoutVariable is
+// set: none of its connection attempts and none of its reads waits past it.
+using CallDeadline = std::optional<std::chrono::steady_clock::time_point>;
+
+// The deadline of an exchange that starts now.
+CallDeadline CallDeadlineFromNow();
+
 // Closed on every way out. Not copyable: it owns its socket.
 class Connection {
   public:
-    Connection() = default;
+    explicit Connection(CallDeadline deadline = std::nullopt) : deadline_(deadline) {}
     ~Connection() { Close(); }
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
 
     // One attempt on the host and port the protocol object names, waiting at most
-    // platform::ConnectTimeout() (settings::kConnectTimeout unless set). A host name that does
+    // platform::ConnectTimeout() (settings::kConnectTimeout unless set), and not past the
+    // deadline: once it has passed an attempt fails at once, as timed out. A host name that does
     // not resolve, or a port no socket can have, is a failed attempt like a refused one. False
     // when it failed. When attempt is given, whether the host resolved, whether it connected
     // and the system's error code of a failed connect are noted in it.
@@ -39,14 +47,16 @@ class Connection {
     // peer that has reset the connection raises no signal in the host.
     bool SendAll(const RequestBuffers& buffers);
     // Reads the reply (ReceiveReply), each read waiting at most settings'
-    // kReceiveTimeoutVariable when that is set, the reply bounded by
-    // platform::MaxReplyBytes(). When trace is given, the bytes received, the first one's
-    // moment and the reply's shape are noted in it, also for a reply that fails.
+    // kReceiveTimeoutVariable when that is set and not past the deadline (a read that would
+    // fails as a timed-out one does), the reply bounded by platform::MaxReplyBytes(). When trace is
+    // given, the bytes received, the first one's moment and the reply's shape are noted in it, also
+    // for a reply that fails.
     ReplyBytes ReceiveReply(ReplyTrace* trace = nullptr);
     void Close();
 
   private:
     ACE_SOCK_Stream stream_;
+    CallDeadline deadline_;
 };
 
 }  // namespace emrclient

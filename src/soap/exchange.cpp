@@ -44,7 +44,7 @@ void Exchange(SoapProtocol& protocol, const WideString& method, const ParamMap& 
     ExchangeTrace trace(protocol, method);
     RequestBuffers buffers;
     BuildRequestInto(protocol, method, params, buffers);
-    Connection connection;
+    Connection connection(CallDeadlineFromNow());
     if (!trace.Open(connection, protocol, false) &&
         !OpenStandby(protocol, method, params, buffers, connection, trace)) {
         throw CCommException(messages::kConnectFailed);
