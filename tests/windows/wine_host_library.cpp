@@ -32,9 +32,9 @@ namespace {
 
 // The settings of the process environment that the DLL reads: the host process gets every
 // change the test makes to them before the next call.
-const char* const kForwardedVariables[] = {"SOAPCLIENT_STANDBY_SERVER",
-                                           "SOAPCLIENT_RECEIVE_TIMEOUT",
-                                           "SOAPCLIENT_CONNECT_TIMEOUT", "SOAPCLIENT_LOG"};
+const char* const kForwardedVariables[] = {
+    "SOAPCLIENT_STANDBY_SERVER", "SOAPCLIENT_RECEIVE_TIMEOUT", "SOAPCLIENT_CONNECT_TIMEOUT",
+    "SOAPCLIENT_CALL_TIMEOUT", "SOAPCLIENT_LOG"};
 constexpr std::size_t kForwardedCount = sizeof kForwardedVariables / sizeof(const char*);
 
 std::string Hex(const std::string& bytes) {
