@@ -28,6 +28,8 @@ void AppendSubDocument(WideString& body, const WideString& part, DomWriter& writ
     if (document == nullptr || document->getDocumentElement() == nullptr) {
         return;
     }
+    // Writing the part stays under its parse's bound.
+    holder.BoundFurtherWork();
     WideString text = writer.Write(*document->getDocumentElement());
     RenameRootElements(text);
     body += text;

@@ -80,6 +80,10 @@ TemperatureChart TemperatureChart::Fetch(const WideString& server, const WideStr
         chart.holder_.reset();
         return chart;
     }
+    // The marks and the writing grow with the tree: they stay under the parse's bound, and a
+    // chart they would take past it fails the call (Xerces-C's OutOfMemoryException) instead
+    // of taking the host's memory.
+    chart.holder_->BoundFurtherWork();
     // The document holds copies of everything it needs, and the holder never parses again
     // once it has a document: the reply text can go before the serialized copy is made.
     const std::size_t replyUnits = dayRecord.size();

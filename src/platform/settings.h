@@ -95,6 +95,12 @@ inline constexpr unsigned kEntityExpansionLimit = 10000;
 // below, at most 512 KiB each) count whole when the document takes them.
 inline constexpr std::uint64_t kParseMemoryFloorBytes = std::uint64_t{64} << 20;
 inline constexpr std::uint64_t kParseMemoryPerInputByte = 128;
+// And never more than a 32-bit host can give a tree beside the texts of the call it serves
+// (the reply, its UTF-16 value, the written result): of its 2 GiB of address space, the tree
+// may take 768 MiB, so a chart too large to hold ends as a failure of the call, not as the
+// address space running out in the middle of it. A 64-bit host has no such ceiling.
+inline constexpr std::uint64_t kParseMemoryCeilingBytes =
+    sizeof(void*) == 4 ? std::uint64_t{768} << 20 : UINT64_MAX;
 // Deepest nesting of elements a parse accepts; a deeper text gives no document. Records nest
 // a few dozen levels; the DOM's walks recurse once per level.
 inline constexpr unsigned kMaxElementDepth = 1000;

@@ -24,7 +24,8 @@ std::size_t ParseMemoryBudget::BoundFor(std::uint32_t inputBytes) {
     // At most 39 bits; on a 32-bit host the bound stops at what its address space can count.
     const std::uint64_t proportional =
         std::uint64_t{inputBytes} * settings::kParseMemoryPerInputByte;
-    const std::uint64_t bound = std::max(settings::kParseMemoryFloorBytes, proportional);
+    const std::uint64_t bound = std::min(settings::kParseMemoryCeilingBytes,
+                                         std::max(settings::kParseMemoryFloorBytes, proportional));
     return static_cast<std::size_t>(
         std::min<std::uint64_t>(bound, std::numeric_limits<std::size_t>::max()));
 }

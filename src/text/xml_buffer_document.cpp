@@ -126,4 +126,8 @@ DOMDocument* XmlBufferDocument::ParseWithinBudget(DOMLSInput& input) {
     return document;
 }
 
+void XmlBufferDocument::BoundFurtherWork() {
+    budget_.Arm(ParseMemoryBudget::BoundFor(byteLength_));
+}
+
 }  // namespace emrclient

@@ -53,6 +53,12 @@ class XmlBufferDocument {
     // pass to the caller.
     xercesc::DOMDocument* GetDocument();
 
+    // Puts what the document allocates from now on (attributes set, nodes made) under the
+    // parse's bound again, the tree's bytes counted: past it an allocation fails with
+    // Xerces-C's OutOfMemoryException. For work on the tree that grows with it, which would
+    // otherwise take memory without bound. After GetDocument gave a document.
+    void BoundFurtherWork();
+
     // For tests only: the next parse keeps external resources out by its resolver alone,
     // with Xerces-C's default resolution and the loading of external DTDs left on.
     void LeaveOnlyTheResolverForTests() { resolverAlone_ = true; }
