@@ -98,5 +98,23 @@ TEST_F(WineCallLogTest, AnUnwritableLogChangesNoResult) {
     EXPECT_EQ(fetch(), without);
 }
 
+// What is no plain file at the path is refused without waiting and the result stays as it
+// is: a directory and a device. (A link is a reparse point on Windows; Wine shows this
+// machine's symbolic links as the files they name, so that refusal is not seen here.)
+TEST_F(WineCallLogTest, OnlyAPlainFileIsWritten) {
+    ScriptedServer server(Answer(Reply("<doc/>")));
+    const auto fetch = [&] {
+        HostBuffer buffer;
+        const int32_t code =
+            library.InitParser3()(ServerText(server).c_str(), "", "R1", "3", buffer.data());
+        return std::make_pair(code, buffer.Text());
+    };
+    const auto without = fetch();
+    for (const std::string& path : {OnDriveZ(directory), std::string("NUL")}) {
+        ScopedEnvironment log("SOAPCLIENT_LOG", path);
+        EXPECT_EQ(fetch(), without) << path;
+    }
+}
+
 }  // namespace
 }  // namespace emrclient::testing
