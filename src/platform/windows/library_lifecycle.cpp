@@ -4,14 +4,18 @@
 #include <windows.h>
 
 #include "platform/first_call_start.h"
+#include "platform/windows/tls_slot_ledger.h"
 
 // Success for every notification: the library keeps nothing per thread. A detach with a null
 // reserved pointer is FreeLibrary, which stops what the first call started; any other detach
 // is the process ending, when the other threads are gone and the system takes back
 // everything, so nothing is torn down.
 extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID reserved) {
-    if (reason == DLL_PROCESS_DETACH && reserved == nullptr) {
-        emrclient::platform::StopLibraryIfStarted();
+    if (reason == DLL_PROCESS_DETACH) {
+        emrclient::platform::NoteDetach(reserved == nullptr);
+        if (reserved == nullptr) {
+            emrclient::platform::StopLibraryIfStarted();
+        }
     }
     return TRUE;
 }

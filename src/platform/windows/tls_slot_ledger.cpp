@@ -1,0 +1,110 @@
+#include "platform/windows/tls_slot_ledger.h"
+
+#include <windows.h>
+
+#include <atomic>
+#include <cstddef>
+#include <cstdlib>
+
+namespace emrclient::platform {
+
+namespace {
+
+// More than the DLL's code ever holds at once (winpthread's one, ACE's few, the C runtime's).
+// A slot past it is not noted, and so not given back: the ledger never refuses a slot.
+constexpr std::size_t kMaxNoted = 64;
+
+// Constant-initialised: the first TlsAlloc may come from another file's static initialiser,
+// before any constructor of this one ran. A spin lock, since TlsAlloc and TlsFree are rare and
+// short, and a lock of the system would be one more import.
+std::atomic_flag busy = ATOMIC_FLAG_INIT;
+DWORD noted[kMaxNoted];
+std::size_t notedCount = 0;
+bool freeLibraryDetach = false;
+
+class LedgerLock {
+  public:
+    LedgerLock() {
+        while (busy.test_and_set(std::memory_order_acquire)) {
+            YieldProcessor();
+        }
+    }
+    ~LedgerLock() { busy.clear(std::memory_order_release); }
+    LedgerLock(const LedgerLock&) = delete;
+    LedgerLock& operator=(const LedgerLock&) = delete;
+};
+
+void Note(DWORD slot) {
+    LedgerLock lock;
+    if (notedCount < kMaxNoted) {
+        noted[notedCount++] = slot;
+    }
+}
+
+void StrikeOff(DWORD slot) {
+    LedgerLock lock;
+    for (std::size_t i = 0; i < notedCount; ++i) {
+        if (noted[i] == slot) {
+            noted[i] = noted[--notedCount];
+            return;
+        }
+    }
+}
+
+}  // namespace
+
+}  // namespace emrclient::platform
+
+// The imports as kernel32 gives them, and the wrappers the link puts in their place
+// (-Wl,--wrap=__imp__TlsAlloc@0 and the same for TlsFree): the import pointers' own names.
+extern "C" {
+extern DWORD(WINAPI* const emrclientRealTlsAlloc)() __asm__("___real__imp__TlsAlloc@0");
+extern BOOL(WINAPI* const emrclientRealTlsFree)(DWORD) __asm__("___real__imp__TlsFree@4");
+
+static DWORD WINAPI NotedTlsAlloc() {
+    const DWORD slot = emrclientRealTlsAlloc();
+    if (slot != TLS_OUT_OF_INDEXES) {
+        emrclient::platform::Note(slot);
+    }
+    return slot;
+}
+
+static BOOL WINAPI NotedTlsFree(DWORD slot) {
+    emrclient::platform::StrikeOff(slot);
+    return emrclientRealTlsFree(slot);
+}
+
+extern DWORD(WINAPI* const emrclientWrappedTlsAlloc)() __asm__("___wrap__imp__TlsAlloc@0");
+DWORD(WINAPI* const emrclientWrappedTlsAlloc)() = &NotedTlsAlloc;
+extern BOOL(WINAPI* const emrclientWrappedTlsFree)(DWORD) __asm__("___wrap__imp__TlsFree@4");
+BOOL(WINAPI* const emrclientWrappedTlsFree)(DWORD) = &NotedTlsFree;
+}
+
+namespace emrclient::platform {
+
+namespace {
+
+void GiveBackNotedSlots() {
+    if (!freeLibraryDetach) {
+        return;
+    }
+    LedgerLock lock;
+    for (std::size_t i = 0; i < notedCount; ++i) {
+        emrclientRealTlsFree(noted[i]);
+    }
+    notedCount = 0;
+}
+
+// The first constructor of the DLL (priority 101 runs before every other), so its exit step is
+// registered first and runs last at the unload, after every static destructor.
+__attribute__((constructor(101))) void RegisterGiveBack() {
+    std::atexit(&GiveBackNotedSlots);
+}
+
+}  // namespace
+
+void NoteDetach(bool byFreeLibrary) noexcept {
+    freeLibraryDetach = byFreeLibrary;
+}
+
+}  // namespace emrclient::platform
