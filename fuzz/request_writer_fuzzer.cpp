@@ -15,6 +15,7 @@
 #include "soap/dom_request_reference.h"
 #include "soap/envelope_text.h"
 #include "soap/soap_protocol11.h"
+#include "soap/unwritable_parameter.h"
 
 namespace {
 
@@ -119,6 +120,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     emrclient::SoapProtocol11 protocol;
     protocol.SetNamespace(kNamespace);
     emrclient::RequestBuffers buffers{};
+    // A value XML cannot carry is refused before anything is written.
+    bool writable = true;
+    for (const auto& [name, value] : params) {
+        writable = writable && emrclient::IsXmlText(value);
+    }
+    if (!writable) {
+        bool refused = false;
+        try {
+            protocol.BuildRequest(method, params, buffers);
+        } catch (const emrclient::UnwritableParameter&) {
+            refused = true;
+        }
+        Require(refused);
+        for (const iovec& buffer : buffers) {
+            Require(buffer.iov_base == nullptr);
+        }
+        return 0;
+    }
     const Outcome built = Capture([&] {
         protocol.BuildRequest(method, params, buffers);
         return std::string(static_cast<const char*>(buffers[6].iov_base), buffers[6].iov_len);
