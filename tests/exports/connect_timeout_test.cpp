@@ -29,18 +29,23 @@ class ConnectTimeoutTest : public RecordExportTest {
     StalledListener stalled;
 };
 
+// An attempt takes the setting's wait: not less, and not more than a call's own work on top
+// (a wait of twice the setting, as ACE's timed connector gives on Windows, is too long).
+constexpr auto kSetting = std::chrono::seconds(1);
+constexpr auto kMargin = std::chrono::milliseconds(500);
+
 // The attempt ends after the setting's wait, neither at once nor after the default 30 s.
 TEST_F(ConnectTimeoutTest, AnEndpointThatNeverAnswersFailsAfterTheSetting) {
-    ScopedEnvironment timeout("SOAPCLIENT_CONNECT_TIMEOUT", "0.3");
+    ScopedEnvironment timeout("SOAPCLIENT_CONNECT_TIMEOUT", "1");
     HostBuffer buffer;
     const Clock::duration took = Fetch(buffer, 0);
     EXPECT_TRUE(buffer.Holds(Gbk(u"链接WebService服务器错误."))) << buffer.Text();
-    EXPECT_GE(took, std::chrono::milliseconds(250));
-    EXPECT_LT(took, std::chrono::seconds(10));
+    EXPECT_GE(took, kSetting - std::chrono::milliseconds(50));
+    EXPECT_LT(took, kSetting + kMargin);
 }
 
 TEST_F(ConnectTimeoutTest, TheStandbyServerAnswersAfterTheSetting) {
-    ScopedEnvironment timeout("SOAPCLIENT_CONNECT_TIMEOUT", "0.3");
+    ScopedEnvironment timeout("SOAPCLIENT_CONNECT_TIMEOUT", "1");
     ScriptedServer::Options options;
     options.address = "127.0.0.2";
     options.port = stalled.port();
@@ -49,8 +54,8 @@ TEST_F(ConnectTimeoutTest, TheStandbyServerAnswersAfterTheSetting) {
     HostBuffer buffer;
     const Clock::duration took = Fetch(buffer, 1);
     EXPECT_TRUE(buffer.Holds("<doc/>")) << buffer.Text();
-    EXPECT_GE(took, std::chrono::milliseconds(250));
-    EXPECT_LT(took, std::chrono::seconds(10));
+    EXPECT_GE(took, kSetting - std::chrono::milliseconds(50));
+    EXPECT_LT(took, kSetting + kMargin);
 }
 
 }  // namespace
