@@ -422,6 +422,26 @@ static void WinsockState(const char* id) {
     }
 }
 
+/* The thread-local-storage slots still free in the process: every one taken until none is
+ * left, then all given back. */
+static void FreeTlsSlots(const char* id) {
+    static DWORD taken[2048];
+    int count = 0;
+    char text[32];
+    while (count < 2048) {
+        DWORD slot = TlsAlloc();
+        if (slot == TLS_OUT_OF_INDEXES) {
+            break;
+        }
+        taken[count++] = slot;
+    }
+    for (int i = 0; i < count; ++i) {
+        TlsFree(taken[i]);
+    }
+    snprintf(text, sizeof text, "ok %d", count);
+    Reply(id, text);
+}
+
 static void Environment(const char* id, char* fields) {
     char* name = strtok(fields, " ");
     char* value = strtok(NULL, " ");
@@ -492,6 +512,9 @@ int main(void) {
                 break;
             case 'W':
                 WinsockState(id);
+                break;
+            case 'K':
+                FreeTlsSlots(id);
                 break;
             case 'Q':
                 WaitForCalls();

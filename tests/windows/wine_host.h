@@ -40,4 +40,8 @@ FileVersionInfo HostFileVersion(const char* path);
 // Whether Winsock is started in the host process (the host never starts it itself).
 bool HostWinsockStarted();
 
+// The thread-local-storage slots still free in the host process. The library's start takes
+// some (ACE's keys) and its stop gives back every one the DLL took.
+int HostFreeTlsSlots();
+
 }  // namespace emrclient::testing

@@ -370,6 +370,14 @@ FileVersionInfo HostFileVersion(const char* path) {
     return info;
 }
 
+int HostFreeTlsSlots() {
+    const std::string reply = WineHost::Instance().Request("K");
+    if (reply.rfind("ok ", 0) != 0) {
+        throw std::runtime_error("free TLS slots of the Windows host: " + reply);
+    }
+    return std::stoi(reply.substr(3));
+}
+
 bool HostWinsockStarted() {
     const std::string reply = WineHost::Instance().Request("W");
     if (reply != "ok 0" && reply != "ok 1") {

@@ -1,6 +1,9 @@
 // The DLL's start under Wine: loading it starts nothing, the first call of any export starts
-// the library once however many calls arrive together, and FreeLibrary stops it. Winsock's
-// state in the host shows it: ACE's start is the only WSAStartup in the host process.
+// the library once however many calls arrive together, and FreeLibrary stops it. The host's
+// free thread-local-storage slots show it: the start takes ACE's keys, and the stop gives back
+// every slot the DLL took. Winsock, which ACE's start is the only one to start in the host, is
+// started by the first call and left started at the unload: WSACleanup may not run in DllMain,
+// so its count stays with the process (which holds ws2_32 pinned).
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -65,14 +68,23 @@ class WineStartTest : public ::testing::Test {
 };
 
 TEST_F(WineStartTest, EachExportStartsTheLibraryOnItsFirstCall) {
+    bool firstOfTheProcess = true;
     for (const ExportCall& first : kCalls) {
+        const int beforeLoad = HostFreeTlsSlots();
         {
             HostLibrary library;
-            EXPECT_FALSE(HostWinsockStarted()) << "started by the load, before " << first.name;
+            const int loaded = HostFreeTlsSlots();
+            if (firstOfTheProcess) {
+                EXPECT_FALSE(HostWinsockStarted()) << "started by the load, before " << first.name;
+            }
             EXPECT_TRUE(first.call(library, address_)) << first.name;
+            EXPECT_LT(HostFreeTlsSlots(), loaded) << "not started by " << first.name;
             EXPECT_TRUE(HostWinsockStarted()) << "not started by " << first.name;
         }
-        EXPECT_FALSE(HostWinsockStarted()) << "not stopped by FreeLibrary after " << first.name;
+        EXPECT_EQ(HostFreeTlsSlots(), beforeLoad)
+            << "not stopped by FreeLibrary after " << first.name;
+        EXPECT_TRUE(HostWinsockStarted()) << "Winsock stopped inside DllMain after " << first.name;
+        firstOfTheProcess = false;
     }
 }
 
@@ -101,11 +113,13 @@ TEST_F(WineStartTest, FirstCallsOfAllFiveExportsRaceOnEightThreads) {
 }
 
 TEST_F(WineStartTest, LoadCallNothingUnloadLeavesNothingStartedAndTheNextLoadWorks) {
+    const int beforeLoad = HostFreeTlsSlots();
     {
         HostLibrary library;
         EXPECT_FALSE(HostWinsockStarted());
     }
     EXPECT_FALSE(HostWinsockStarted());
+    EXPECT_EQ(HostFreeTlsSlots(), beforeLoad);
     HostLibrary library;
     EXPECT_TRUE(kCalls[1].call(library, address_));
 }

@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include "platform/first_call_start.h"
+#include "platform/windows/detach_guard.h"
 #include "platform/windows/tls_slot_ledger.h"
 
 // Success for every notification: the library keeps nothing per thread. A detach with a null
@@ -14,6 +15,7 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID reserved) {
     if (reason == DLL_PROCESS_DETACH) {
         emrclient::platform::NoteDetach(reserved == nullptr);
         if (reserved == nullptr) {
+            const emrclient::platform::DetachScope detach;
             emrclient::platform::StopLibraryIfStarted();
         }
     }
