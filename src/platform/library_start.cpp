@@ -1,6 +1,8 @@
 #include "platform/library_start.h"
 
 #include <ace/Init_ACE.h>
+#include <ace/Log_Category.h>
+#include <ace/Log_Msg.h>
 #include <xercesc/util/PlatformUtils.hpp>
 #include <xercesc/util/XMLUni.hpp>
 
@@ -28,11 +30,36 @@ void InitializeXerces() {
 void TerminateXerces() {
     xercesc::XMLPlatformUtils::Terminate();
 }
+// ACE's own logging (its debug traces on ACE_DEBUG, its time stamps on ACE_LOG_TIMESTAMP) would
+// write to the host's standard error whatever the library's settings say: the library reads
+// only its own settings, so every priority is masked for the process before ACE starts. In the
+// Windows DLL ACE is linked in and the DLL's alone, and the mask stays to the end, ACE's static
+// destructors included. Where ACE is a shared library a host may use itself (Linux), the mask
+// as it was comes back once ACE has stopped; what that library writes while it is loaded and
+// unloaded, before and after the library's own code runs, is its own.
+#if defined(_WIN32)
+constexpr bool kAceIsShared = false;
+#else
+constexpr bool kAceIsShared = true;
+#endif
+// The masks as they were: ACE's messages pass through its library's category and then through
+// the process's log.
+u_long aceCategoryMaskBefore = 0;
+u_long aceProcessMaskBefore = 0;
+
 void InitializeAce() {
+    aceCategoryMaskBefore = ACE_Log_Category::ace_lib().priority_mask(0);
+    ACE_Log_Msg* log = ACE_Log_Msg::instance();
+    aceProcessMaskBefore = log->priority_mask(ACE_Log_Msg::PROCESS);
+    log->priority_mask(0, ACE_Log_Msg::PROCESS);
     ACE::init();
 }
 void FinalizeAce() {
     ACE::fini();
+    if (kAceIsShared) {
+        ACE_Log_Msg::instance()->priority_mask(aceProcessMaskBefore, ACE_Log_Msg::PROCESS);
+        ACE_Log_Category::ace_lib().priority_mask(aceCategoryMaskBefore);
+    }
 }
 
 struct StartStep {

@@ -11,6 +11,7 @@
 
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 
 typedef int(__stdcall* Fetch3)(const char*, const char*, const char*, char*);
 typedef int(__stdcall* Fetch4)(const char*, const char*, const char*, const char*, char*);
@@ -57,8 +58,10 @@ static int CallAll(HMODULE dll, const char* server) {
     initParser(server, "R1", "2", buffer);
     initParser2(server, "P1", "R1", "6", buffer);
     initParser3(server, "", "R1", "3", buffer);
-    getXidData("<a xid=\"k\">v</a>", "k", buffer);
-    getXidData2("<a><b xid=\"k\">v</b></a>", "k", buffer);
+    if (getXidData("<a xid=\"k\">v</a>", "k", buffer) != 1 || strcmp(buffer, "v") != 0 ||
+        getXidData2("<a><b xid=\"k\">w</b></a>", "k", buffer) != 1 || strcmp(buffer, "w") != 0) {
+        return 0;
+    }
     return 1;
 }
 
@@ -79,7 +82,7 @@ int main(int argc, char** argv) {
             return 1;
         }
         if (cycle % 4 == 0 && !CallAll(dll, server)) {
-            fprintf(stderr, "cycle %d: an export is missing\n", cycle);
+            fprintf(stderr, "cycle %d: an export is missing or gave a wrong value\n", cycle);
             return 1;
         }
         FreeLibrary(dll);
