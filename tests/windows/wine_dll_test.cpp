@@ -73,13 +73,18 @@ TEST_F(WineDllTest, SecondLoadOfALoadedDllKeepsItUsable) {
     EXPECT_TRUE(buffer.Holds("12"));
 }
 
-TEST_F(WineDllTest, VersionResourceCarriesTheProjectVersion) {
+// What Explorer's Details tab and inventory tools show: the project's version with the build's
+// number as its fourth field (0 for a local build), the maker and the copyright.
+TEST_F(WineDllTest, VersionResourceCarriesTheProjectVersionAndBuild) {
     const FileVersionInfo info = HostFileVersion(LibraryPath());
-    EXPECT_EQ(info.fixedFileVersion, EMRCLIENT_PROJECT_VERSION ".0");
-    EXPECT_EQ(info.fileVersion, EMRCLIENT_PROJECT_VERSION);
+    const std::string version = EMRCLIENT_PROJECT_VERSION "." EMRCLIENT_BUILD_NUMBER;
+    EXPECT_EQ(info.fixedFileVersion, version);
+    EXPECT_EQ(info.fileVersion, version);
     EXPECT_EQ(info.productVersion, EMRCLIENT_PROJECT_VERSION);
     EXPECT_EQ(info.productName, "emrclient");
     EXPECT_EQ(info.originalFilename, "emrclient.dll");
+    EXPECT_EQ(info.companyName, EMRCLIENT_COMPANY_NAME);
+    EXPECT_EQ(info.legalCopyright, EMRCLIENT_LEGAL_COPYRIGHT);
     EXPECT_FALSE(info.fileDescription.empty());
 }
 

@@ -34,6 +34,8 @@ struct FileVersionInfo {
     std::string productName;
     std::string fileDescription;
     std::string originalFilename;
+    std::string companyName;
+    std::string legalCopyright;
 };
 FileVersionInfo HostFileVersion(const char* path);
 

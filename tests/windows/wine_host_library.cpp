@@ -354,7 +354,7 @@ FileVersionInfo HostFileVersion(const char* path) {
     std::istringstream reply(WineHost::Instance().Request(std::string("V ") + path));
     std::string status;
     FileVersionInfo info;
-    std::string fields[5];
+    std::string fields[7];
     reply >> status >> info.fixedFileVersion;
     for (std::string& field : fields) {
         reply >> field;
@@ -367,6 +367,8 @@ FileVersionInfo HostFileVersion(const char* path) {
     info.productName = Unhex(fields[2]);
     info.fileDescription = Unhex(fields[3]);
     info.originalFilename = Unhex(fields[4]);
+    info.companyName = Unhex(fields[5]);
+    info.legalCopyright = Unhex(fields[6]);
     return info;
 }
 
