@@ -23,10 +23,11 @@ enum RecordType : std::int32_t {
 
 constexpr std::int32_t kFetched = 1;
 
-// Every fetched record reaches the caller through one of these two. A record is encoded to the
-// system ANSI code page here, in one place, straight into the caller's buffer: no ANSI copy
-// of a large record is made on the way. The chart encodes itself while it is serialized and
-// lets the document go before its text is copied into the caller's buffer.
+// Every fetched record reaches the caller through one of these two. A record's UTF-16 text is
+// encoded to the system ANSI code page straight into the caller's buffer: no ANSI copy of it is
+// made on the way. The chart is the exception: it is encoded into one ANSI copy while it is
+// serialized, so that its UTF-16 text is never held beside the document, and the document goes
+// before that copy is copied into the caller's buffer.
 std::int32_t DeliverRecord(char* buffer, const WideString& record) {
     WideToAnsiInto(record.c_str(), buffer);
     return kFetched;

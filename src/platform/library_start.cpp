@@ -8,6 +8,8 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdio>
+#include <cstdlib>
 
 #include "platform/settings.h"
 
@@ -100,10 +102,15 @@ void StartLibrary() noexcept {
     }
 }
 
+// A hook past the table would leave a pool's objects alive after Xerces-C is gone: a
+// programming error, which stops the load in every build instead of passing unnoticed.
 void RegisterStopHook(StopHook hook) noexcept {
-    if (stopHookCount < stopHooks.size()) {
-        stopHooks[stopHookCount++] = hook;
+    if (stopHookCount == stopHooks.size()) {
+        static const char kFull[] = "emrclient: the stop hook table is full (kMaxStopHooks)\n";
+        std::fwrite(kFull, 1, sizeof kFull - 1, stderr);
+        std::abort();
     }
+    stopHooks[stopHookCount++] = hook;
 }
 
 void StopLibrary() noexcept {

@@ -10,7 +10,7 @@ void StopLibrary() noexcept;
 
 // Work the stop sequence does first, while Xerces-C is still initialised: the pools give
 // back the objects they keep across calls. Registered during static initialisation (one
-// thread); at most settings::kMaxStopHooks, a hook past them is never run.
+// thread); at most settings::kMaxStopHooks: one more aborts the load, in every build.
 using StopHook = void (*)() noexcept;
 void RegisterStopHook(StopHook hook) noexcept;
 

@@ -8,9 +8,9 @@
 
 namespace emrclient::platform {
 
-// The block at block (capacity bytes; null and 0 for none) with room for at least wanted
-// bytes, its first keep bytes kept; gives the block (the same one when it has the room
-// already) and sets capacity to the room it has.
+// The block at `block` (`capacity` bytes; null and 0 for none) with room for at least `wanted`
+// bytes, its first `keep` bytes kept; gives the block (the same one when it has the room
+// already) and sets `capacity` to the room it has.
 // Throws std::bad_alloc when there is not enough memory, the old block then unchanged.
 char* GrowReplyBlock(char* block, std::size_t& capacity, std::size_t keep, std::size_t wanted);
 

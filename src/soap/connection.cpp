@@ -84,14 +84,15 @@ ACE_Time_Value AceTimeout(std::chrono::milliseconds timeout) {
 
 bool Connection::Open(const SoapProtocol& protocol, ConnectAttempt* attempt) {
     Close();
-    if (protocol.port() < 0 || protocol.port() > 65535) {
+    if (protocol.GetPort() < 0 || protocol.GetPort() > 65535) {
         if (attempt != nullptr) {
             attempt->portOutOfRange = true;
         }
         return false;
     }
     ACE_INET_Addr address;
-    if (address.set(static_cast<u_short>(protocol.port()), protocol.GetHost().c_str(), 1) == -1) {
+    if (address.set(static_cast<u_short>(protocol.GetPort()), protocol.GetHost().c_str(), 1) ==
+        -1) {
         return false;
     }
     std::chrono::milliseconds wait = platform::ConnectTimeout();

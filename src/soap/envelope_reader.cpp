@@ -68,7 +68,7 @@ void EnvelopeReader::Read(const char* envelope, std::uint32_t byteLength, Result
             throw CCommException(messages::kBadEnvelope);
         }
     }
-    Throw();
+    ThrowIfFailed();
     if (responseIsElement_) {
         results = std::move(values_);
         values_ = ResultList();
@@ -85,7 +85,7 @@ bool EnvelopeReader::ReadPlain(const char* envelope, std::uint32_t byteLength) {
 }
 
 // The checks in the order of the DOM walk this reader replaces.
-void EnvelopeReader::Throw() const {
+void EnvelopeReader::ThrowIfFailed() const {
     for (const FirstElementText* fault : {&upperFault_, &lowerFault_}) {
         if (fault->found) {
             throw CCommException(messages::kFaultPrefix, fault->text);

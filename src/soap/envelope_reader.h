@@ -73,7 +73,9 @@ class EnvelopeReader final : public xercesc::DefaultHandler, private PlainXmlEve
     void ChildNode(unsigned parent, NodeKind kind, const XMLCh* data, std::size_t length);
     // True when the plain scanner read the whole envelope.
     bool ReadPlain(const char* envelope, std::uint32_t byteLength);
-    void Throw() const;
+    // Throws the CCommException of the first check the envelope read fails, in the order of
+    // the DOM walk; returns when it passes them all.
+    void ThrowIfFailed() const;
 
     ElementDepth depth_;
     FirstElementText upperFault_;

@@ -9,8 +9,8 @@ namespace emrclient {
 namespace {
 
 // Making a reader (a SAX2 reader and its scanner) costs several times what reading a small
-// reply does. Constant-initialised and trivially destroyed: the pool is there before any
-// static initialiser runs and still there when the stop sequence empties it.
+// reply does. Made by the static initialisers, before any export can run, and emptied by the
+// stop sequence before its own destructor runs at the unload (text/object_pool.h).
 EnvelopeReaderPool idleReaders;
 
 void ReleaseIdleReaders() noexcept {

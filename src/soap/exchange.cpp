@@ -28,7 +28,7 @@ bool OpenStandby(SoapProtocol& protocol, const WideString& method, const ParamMa
     StandbyServerList servers;
     GetStandbyServers(servers);
     for (const WideString& server : servers) {
-        protocol.SetServer(server, protocol.GetPath(), protocol.port());
+        protocol.SetServer(server, protocol.GetPath(), protocol.GetPort());
         BuildRequestInto(protocol, method, params, buffers);
         if (trace.Open(connection, protocol, true)) {
             return true;

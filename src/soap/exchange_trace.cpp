@@ -31,7 +31,7 @@ bool ExchangeTrace::Open(Connection& connection, const SoapProtocol& protocol, b
         try {
             ConnectAttempt noted;
             noted.host = protocol.GetHost();
-            noted.port = protocol.port();
+            noted.port = protocol.GetPort();
             noted.standby = standby;
             call_->attempts.push_back(std::move(noted));
             attempt = &call_->attempts.back();

@@ -35,8 +35,8 @@ class ReplyReceiver {
     // (in a chunked body, behind the body decoded so far).
     char* Room(std::size_t capacity) { return received_.Room(capacity); }
 
-    // Takes the count bytes one read put into Room; true once the reply is complete.
-    bool Take(std::size_t count) {
+    // Takes the `count` bytes one read put into Room; whether they completed the reply.
+    bool ReadCompletesReply(std::size_t count) {
         if (chunked_) {
             return DecodeFrom(received_.Received().size(), count);
         }
@@ -58,8 +58,8 @@ class ReplyReceiver {
     // The peer closed or a read failed before the reply was complete.
     ReplyBytes Finish() {
         // A chunked body still waits for its last chunk, and a known length was not reached:
-        // Take would have ended the reading otherwise. Before the final header block is
-        // complete the length has not been looked at; an unusable one fails now.
+        // ReadCompletesReply would have ended the reading otherwise. Before the final header block
+        // is complete the length has not been looked at; an unusable one fails now.
         if (chunked_ || expected_) {
             ThrowCutReply();
         }
@@ -111,7 +111,7 @@ class ReplyReceiver {
         return DecodeFrom(bodyStart_, framed);
     }
 
-    // Decodes the count framed bytes at at, the end of the body decoded so far, in place: the
+    // Decodes the `count` framed bytes at `at`, the end of the body decoded so far, in place: the
     // chunk data moves up against what was decoded before. True once the body is complete.
     bool DecodeFrom(std::size_t at, std::size_t count) {
         std::size_t written = 0;
@@ -189,7 +189,7 @@ ReplyBytes ReceiveShapedReply(ByteSource& source, std::size_t maxReplyBytes, Rep
             return receiver.Finish();
         }
         received += static_cast<std::size_t>(count);
-        if (receiver.Take(static_cast<std::size_t>(count))) {
+        if (receiver.ReadCompletesReply(static_cast<std::size_t>(count))) {
             return receiver.Release();
         }
         if (received > maxReplyBytes) {

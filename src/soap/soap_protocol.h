@@ -37,7 +37,7 @@ class SoapProtocol {
     void SetNamespace(const WideString& serviceNamespace);
     std::string GetHost() const { return host_; }
     WideString GetPath() const { return path_; }
-    std::int32_t port() const { return port_; }
+    std::int32_t GetPort() const { return port_; }
 
   protected:
     std::string host_ = "localhost";

@@ -2,12 +2,17 @@
 // handlers), shared by every thread under a lock. Never thread-local: an object held by a
 // thread-local slot outlives an unload on glibc and is never freed on Windows.
 //
-//   ObjectPool<Reader, 8> pool;  // constant-initialised; trivially destroyed, no static destructor
+//   ObjectPool<Reader, 8> pool;  // a namespace-scope object, made before any export can run
 //   std::unique_ptr<Reader> reader = pool.Take();
 //   if (!reader) reader = std::make_unique<Reader>();
 //   ...                                           // the caller resets it for its use
 //   pool.Give(std::move(reader));                 // kept, or released when the pool is full
 //   pool.Empty();                                 // the stop sequence, before Xerces-C goes
+//
+// The pool is made by the static initialisers (constant-initialised only where the runtime's
+// mutex has a constant constructor, as glibc's has and winpthread's has not), so it exists
+// before any export runs; a static initialiser of another file must not use it. Its own
+// destructor runs after the stop sequence has emptied it, and finds nothing to release.
 #pragma once
 
 #include <array>

@@ -24,7 +24,7 @@ class RecordingProtocol final : public SoapProtocol {
                       RequestBuffers& buffers) override {
         requestHosts.push_back(host_);
         pieces_ = {requestLine_,
-                   "Host: " + host_ + ":" + std::to_string(port()) + "\r\n",
+                   "Host: " + host_ + ":" + std::to_string(GetPort()) + "\r\n",
                    "Content-Type: text/xml\r\n",
                    "Content-Length: " + std::to_string(body.size()) + "\r\n",
                    "X-Piece: 4\r\n",

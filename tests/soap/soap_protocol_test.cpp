@@ -31,7 +31,7 @@ bool SystemCodePageIs936() {
 TEST(SoapProtocolTest, NewObjectHoldsInitialSettings) {
     ProtocolProbe protocol;
     EXPECT_EQ("localhost", protocol.GetHost());
-    EXPECT_EQ(80, protocol.port());
+    EXPECT_EQ(80, protocol.GetPort());
     EXPECT_EQ(u"", protocol.GetPath());
     EXPECT_EQ("", protocol.requestLine());
     EXPECT_EQ(EMRCLIENT_SERVICE_NAMESPACE, protocol.serviceNamespace());
@@ -42,7 +42,7 @@ TEST(SoapProtocolTest, SetServerBuildsRequestLineFromPath) {
     protocol.SetServer(u"10.1.2.3", kBasePath, 8080);
     EXPECT_EQ("10.1.2.3", protocol.GetHost());
     EXPECT_EQ(kBasePath, protocol.GetPath());
-    EXPECT_EQ(8080, protocol.port());
+    EXPECT_EQ(8080, protocol.GetPort());
     EXPECT_EQ("POST /wsORDO/wsORDO.dll?Handler=BaseEMRService HTTP/1.1\r\n",
               protocol.requestLine());
 }
@@ -55,14 +55,14 @@ TEST(SoapProtocolTest, SecondSetServerWithSamePathChangesOnlyHost) {
     EXPECT_EQ("standby.local", protocol.GetHost());
     EXPECT_EQ(firstLine, protocol.requestLine());
     EXPECT_EQ(kBasePath, protocol.GetPath());
-    EXPECT_EQ(8080, protocol.port());
+    EXPECT_EQ(8080, protocol.GetPort());
 }
 
 TEST(SoapProtocolTest, SetServerKeepsAnyPortAsGiven) {
     ProtocolProbe protocol;
     for (std::int32_t port : {0, 80, 65535, -1, INT32_MIN, INT32_MAX}) {
         protocol.SetServer(u"h", u"/p", port);
-        EXPECT_EQ(port, protocol.port());
+        EXPECT_EQ(port, protocol.GetPort());
     }
 }
 
@@ -96,7 +96,7 @@ TEST(SoapProtocolTest, TextWithoutNarrowFormBecomesEmpty) {
     EXPECT_EQ("", protocol.GetHost());
     EXPECT_EQ("POST  HTTP/1.1\r\n", protocol.requestLine());
     EXPECT_EQ(u"病历", protocol.GetPath());
-    EXPECT_EQ(81, protocol.port());
+    EXPECT_EQ(81, protocol.GetPort());
 
     protocol.SetNamespace(u"病历");
     EXPECT_EQ("", protocol.serviceNamespace());

@@ -61,7 +61,7 @@ TEST_F(StandbyFailoverTest, EntriesAreTriedInOrderOnTheEndpointsPortAndPath) {
                   "\r\n");
     EXPECT_EQ(protocol.GetHost(), "127.0.0.3");
     EXPECT_EQ(protocol.GetPath(), kPath);
-    EXPECT_EQ(protocol.port(), standby.port());
+    EXPECT_EQ(protocol.GetPort(), standby.port());
     EXPECT_EQ(later.ConnectionCount(), 0u);
 }
 

@@ -28,7 +28,8 @@ void Store(char (&stored)[kNameBytes], const std::string& name) {
     std::memcpy(stored, name.c_str(), name.size() + 1);
 }
 
-// Idle converters of any names. Constant-initialised and trivially destroyed, as the other
+// Idle converters of any names. Made by the static initialisers, before any export can run,
+// and emptied by the stop sequence before its own destructor runs at the unload, as the other
 // pools of objects kept across calls are.
 class ConverterPool {
   public:
