@@ -10,7 +10,7 @@ namespace {
 
 // Making a reader (a SAX2 reader and its scanner) costs several times what reading a small
 // reply does. Made by the static initialisers, before any export can run, and emptied by the
-// stop sequence before its own destructor runs at the unload (text/object_pool.h).
+// stop sequence before its own destructor runs at the unload (platform/object_pool.h).
 EnvelopeReaderPool idleReaders;
 
 void ReleaseIdleReaders() noexcept {

@@ -5,13 +5,13 @@
 
 #include <memory>
 
+#include "platform/object_pool.h"
 #include "platform/settings.h"
 #include "soap/envelope_reader.h"
-#include "text/object_pool.h"
 
 namespace emrclient {
 
-using EnvelopeReaderPool = ObjectPool<EnvelopeReader, settings::kReplyReaderPoolSlots>;
+using EnvelopeReaderPool = platform::ObjectPool<EnvelopeReader, settings::kReplyReaderPoolSlots>;
 
 // The idle readers.
 EnvelopeReaderPool& IdleEnvelopeReaders();

@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "platform/library_start.h"
+#include "platform/object_pool.h"
 #include "platform/settings.h"
 
 namespace emrclient::platform {
@@ -28,68 +29,14 @@ void Store(char (&stored)[kNameBytes], const std::string& name) {
     std::memcpy(stored, name.c_str(), name.size() + 1);
 }
 
-// Idle converters of any names. Made by the static initialisers, before any export can run,
-// and emptied by the stop sequence before its own destructor runs at the unload, as the other
-// pools of objects kept across calls are.
-class ConverterPool {
-  public:
-    constexpr ConverterPool() = default;
-
-    // An idle converter of the name, or null.
-    UConverter* Take(const std::string& name) {
-        std::lock_guard<std::mutex> lock(mutex_);
-        for (std::size_t i = count_; i > 0; --i) {
-            if (SameName(slots_[i - 1].name, name)) {
-                UConverter* converter = slots_[i - 1].converter;
-                slots_[i - 1] = slots_[--count_];
-                return converter;
-            }
-        }
-        return nullptr;
-    }
-
-    // Kept for a later Take, or closed (outside the lock) when the pool is full.
-    void Give(const std::string& name, UConverter* converter) {
-        if (Fits(name)) {
-            std::lock_guard<std::mutex> lock(mutex_);
-            if (count_ < slots_.size()) {
-                Store(slots_[count_].name, name);
-                slots_[count_++].converter = converter;
-                return;
-            }
-        }
-        ucnv_close(converter);
-    }
-
-    void Empty() noexcept {
-        std::array<Slot, settings::kConverterPoolSlots> idle{};
-        std::size_t count = 0;
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            idle = slots_;
-            count = count_;
-            count_ = 0;
-        }
-        for (std::size_t i = 0; i < count; ++i) {
-            ucnv_close(idle[i].converter);
-        }
-    }
-
-    std::size_t idle() {
-        std::lock_guard<std::mutex> lock(mutex_);
-        return count_;
-    }
-
-  private:
-    struct Slot {
-        char name[kNameBytes];
-        UConverter* converter;
-    };
-    std::mutex mutex_;
-    std::array<Slot, settings::kConverterPoolSlots> slots_{};
-    std::size_t count_ = 0;
+// A converter is released as ICU made it.
+struct CloseConverter {
+    void operator()(UConverter* converter) const noexcept { ucnv_close(converter); }
 };
 
+// Idle converters of any names, each under its name.
+using ConverterPool =
+    ObjectPool<UConverter, settings::kConverterPoolSlots, CloseConverter, kNameBytes>;
 ConverterPool idleConverters;
 
 void CloseIdleConverters() noexcept {
@@ -198,7 +145,7 @@ ConverterTraits TraitsOf(const std::string& name) {
 }
 
 PooledConverter::PooledConverter(const std::string& name)
-    : name_(name), converter_(idleConverters.Take(name)) {
+    : name_(name), converter_(idleConverters.Take(name).release()) {
     if (converter_ != nullptr) {
         ucnv_reset(converter_);
         return;
@@ -213,7 +160,7 @@ PooledConverter::PooledConverter(const std::string& name)
 
 PooledConverter::~PooledConverter() {
     if (converter_ != nullptr) {
-        idleConverters.Give(name_, converter_);
+        idleConverters.Give(ConverterPool::Owned(converter_), name_);
     }
 }
 
