@@ -1,5 +1,5 @@
-// The request envelope written as text against the DOM serializer's bytes
-// (tests/soap/dom_request_reference.h), for method names, parameter names, values and
+// The request envelope written as text against the DOM serializer's bytes (the request
+// writer's DOM path, soap/dom_envelope.h), for method names, parameter names, values and
 // namespaces taken from the input. Where the text writer takes a request its bytes must be the
 // serializer's; through BuildRequest every request must give the serializer's bytes, or the
 // same DOM exception with no request entries filled.
@@ -12,7 +12,7 @@
 #include <xercesc/dom/DOMException.hpp>
 #include <xercesc/util/PlatformUtils.hpp>
 
-#include "soap/dom_request_reference.h"
+#include "soap/dom_envelope.h"
 #include "soap/envelope_text.h"
 #include "soap/soap_protocol11.h"
 #include "soap/unwritable_parameter.h"
@@ -21,6 +21,14 @@ namespace {
 
 using emrclient::ParamMap;
 using emrclient::WideString;
+
+// The request writer's DOM path alone: the envelope it writes, or the DOM's exception.
+std::string DomBody(const WideString& method, const WideString& methodNamespace,
+                    const ParamMap& params) {
+    std::string body;
+    emrclient::AppendEnvelopeByDom(method, methodNamespace, params, body);
+    return body;
+}
 
 // Characters beyond ASCII that the writers treat differently: the edges of what XML 1.0 and
 // the text writer accept, surrogates, C1 controls and ordinary CJK and Latin letters.
@@ -106,8 +114,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         params[name] = texts.Next();
     }
 
-    const Outcome reference = Capture(
-        [&] { return emrclient::testing::DomRequestBody(method, methodNamespace, params); });
+    const Outcome reference = Capture([&] { return DomBody(method, methodNamespace, params); });
     std::string text;
     if (emrclient::AppendEnvelopeText(method, methodNamespace, params, text)) {
         Require(!reference.exceptionCode && text == reference.body);
@@ -115,8 +122,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     // The protocol's own namespace is plain ASCII, so it reaches the envelope unchanged.
     static const WideString kNamespace = u"urn:wsORDO";
-    const Outcome expected =
-        Capture([&] { return emrclient::testing::DomRequestBody(method, kNamespace, params); });
+    const Outcome expected = Capture([&] { return DomBody(method, kNamespace, params); });
     emrclient::SoapProtocol11 protocol;
     protocol.SetNamespace(kNamespace);
     emrclient::RequestBuffers buffers{};

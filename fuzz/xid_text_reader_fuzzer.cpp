@@ -1,8 +1,9 @@
-// The one-pass xid reader against the DOM walk it replaces (tests/exports/dom_xid_reference.h)
-// on arbitrary texts and values: both must give GetXidData2 the same answer, text for text, and
-// agree on when there is none (no document, or a parser exception, which the export turns into
-// 0 as well). The reader runs twice: over the whole decoded text, and over the bytes decoded in
-// pieces (text/ansi_text_pieces.h) in a code page and with a piece length the input picks.
+// The one-pass xid reader against the DOM walk it keeps for the texts it leaves to a tree
+// (FindXidTextInTree, exports/xid_tree_text.h) on arbitrary texts and values: both must give
+// GetXidData2 the same answer, text for text, and agree on when there is none (no document, or a
+// parser exception, which the export turns into 0 as well). The reader runs twice: over the whole
+// decoded text, and over the bytes decoded in pieces (text/ansi_text_pieces.h) in a code page and
+// with a piece length the input picks.
 #include <xercesc/util/PlatformUtils.hpp>
 
 #include <cstddef>
@@ -12,7 +13,6 @@
 #include <optional>
 #include <string>
 
-#include "exports/dom_xid_reference.h"
 #include "exports/xid_text_reader.h"
 #include "exports/xid_tree_text.h"
 #include "platform/code_page.h"
@@ -62,7 +62,7 @@ std::string Describe(const std::optional<WideString>& answer) {
 
 std::optional<WideString> Reference(const WideString& text, const WideString& value) {
     try {
-        return emrclient::testing::DomXidReference(text, value);
+        return emrclient::FindXidTextInTree(text, value);
     } catch (...) {
         return std::nullopt;
     }

@@ -1,11 +1,11 @@
-// The one-pass xid reader against the DOM walk it replaces (tests/exports/dom_xid_reference.h):
+// The one-pass xid reader against the DOM walk it keeps for the texts it leaves to a tree
+// (FindXidTextInTree, exports/xid_tree_text.h):
 // the same answer for every text, and no tree asked for where the text needs none.
 #include <gtest/gtest.h>
 
 #include <optional>
 #include <string>
 
-#include "exports/dom_xid_reference.h"
 #include "exports/xid_text_reader.h"
 #include "exports/xid_tree_text.h"
 #include "platform/code_page.h"
@@ -184,7 +184,7 @@ std::optional<WideString> Answer(Search&& search) {
 TEST(XidTextReader, AnswersAsTheDomWalk) {
     for (const ReaderCase& c : kCases) {
         const std::optional<WideString> reference =
-            Answer([&] { return DomXidReference(c.text, c.value); });
+            Answer([&] { return FindXidTextInTree(c.text, c.value); });
         const XidReading reading = ReadXidTextOnePass(c.text, c.value);
         EXPECT_EQ(reading.outcome, c.outcome)
             << c.name << "; the DOM gives " << Describe(reference);
@@ -222,7 +222,7 @@ void ExpectPiecesAnswerAsTheWhole(const std::string& bytes, const char* codePage
         answer = Answer([&] { return FindXidTextInTree(text.Whole(), value); });
     }
     const std::optional<WideString> reference =
-        Answer([&] { return DomXidReference(whole, value); });
+        Answer([&] { return FindXidTextInTree(whole, value); });
     EXPECT_EQ(answer, reference) << name << " in " << codePage << ", pieces of " << pieceBytes
                                  << ": " << Describe(answer) << ", the DOM gives "
                                  << Describe(reference);

@@ -1,5 +1,6 @@
-// The envelope written as text against the DOM serializer's bytes (dom_request_reference.h),
-// for the names and values the text writer takes and for those it hands to the DOM.
+// The envelope written as text against the request writer's DOM path, the way every request was
+// written first (soap/dom_envelope.h), for the names and values the text writer takes and for
+// those it hands to the DOM.
 #include <gtest/gtest.h>
 
 #include <cstddef>
@@ -8,7 +9,7 @@
 
 #include <xercesc/dom/DOMException.hpp>
 
-#include "soap/dom_request_reference.h"
+#include "soap/dom_envelope.h"
 #include "soap/envelope_text.h"
 #include "soap/soap_protocol11.h"
 #include "soap/unwritable_parameter.h"
@@ -16,6 +17,14 @@
 
 namespace emrclient {
 namespace {
+
+// The request writer's DOM path alone: the envelope it writes, or the DOM's exception.
+std::string DomBody(const WideString& method, const WideString& methodNamespace,
+                    const ParamMap& params) {
+    std::string body;
+    emrclient::AppendEnvelopeByDom(method, methodNamespace, params, body);
+    return body;
+}
 
 using xercesc::DOMException;
 
@@ -152,7 +161,7 @@ TEST(RequestTextTest, TextWriterWritesTheSerializersBytes) {
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.what);
         const Outcome reference =
-            Capture([&] { return testing::DomRequestBody(c.method, c.methodNamespace, c.params); });
+            Capture([&] { return DomBody(c.method, c.methodNamespace, c.params); });
         std::string text;
         const bool written = AppendEnvelopeText(c.method, c.methodNamespace, c.params, text);
         EXPECT_EQ(c.asText, written);
@@ -187,10 +196,8 @@ TEST(RequestTextTest, BuildRequestSendsTheSerializersBytes) {
             EXPECT_EQ(nullptr, buffers[6].iov_base);
             continue;
         }
-        const Outcome reference = Capture([&] {
-            return testing::DomRequestBody(c.method, NamespaceOnTheWire(c.methodNamespace),
-                                           c.params);
-        });
+        const Outcome reference = Capture(
+            [&] { return DomBody(c.method, NamespaceOnTheWire(c.methodNamespace), c.params); });
         RequestBuffers buffers{};
         const Outcome built = Capture([&] {
             protocol.BuildRequest(c.method, c.params, buffers);
