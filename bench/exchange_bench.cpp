@@ -45,6 +45,7 @@
 #include "bare_xml_call.h"
 #include "exports/call_log.h"
 #include "ratio_report.h"
+#include "soap/testing/receive_reply.h"
 #include "soap/receive_loop.h"
 #include "soap/web_service_client.h"
 #include "support/scripted_replies.h"
@@ -175,7 +176,7 @@ void BM_ReceiveLoop(benchmark::State& state) {
         int fd = Connect(served.server->port());
         SendAll(fd, kRequest);
         SocketSource source(fd);
-        const emrclient::ReplyBytes received = emrclient::ReceiveReply(source);
+        const emrclient::ReplyBytes received = emrclient::testing::ReceiveReply(source);
         ::close(fd);
         if (received.size() != served.receivedBytes) {
             state.SkipWithError("reply not received whole");
@@ -207,7 +208,7 @@ void BM_ReceiveLoopInMemory(benchmark::State& state) {
     Served& served = ServedReply(static_cast<int>(state.range(0)), state.range(1));
     for (auto _ : state) {
         MemorySource source(served.reply);
-        const emrclient::ReplyBytes received = emrclient::ReceiveReply(source);
+        const emrclient::ReplyBytes received = emrclient::testing::ReceiveReply(source);
         benchmark::DoNotOptimize(received.data());
     }
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(served.reply.size()));

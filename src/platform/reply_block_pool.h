@@ -12,7 +12,4 @@ char* TakeFirstReplyBlock();
 // frees it when the pool is full. The stop sequence frees the idle ones.
 void GiveBackFirstReplyBlock(char* block) noexcept;
 
-// The idle blocks, for tests.
-unsigned IdleFirstReplyBlocks();
-
 }  // namespace emrclient::platform

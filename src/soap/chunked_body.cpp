@@ -82,16 +82,6 @@ bool HeaderBlockDeclaresChunked(std::string_view headerBlock) {
     return chunked;
 }
 
-ChunkedBodyDecoder::Status ChunkedBodyDecoder::Feed(const char* data, std::size_t size,
-                                                    std::string& body) {
-    const std::size_t before = body.size();
-    body.append(data, size);
-    std::size_t written = 0;
-    const Status status = DecodeInPlace(body.data() + before, size, written);
-    body.resize(before + written);
-    return status;
-}
-
 ChunkedBodyDecoder::Status ChunkedBodyDecoder::DecodeInPlace(char* data, std::size_t size,
                                                              std::size_t& written) {
     written = 0;

@@ -2,7 +2,6 @@
 #pragma once
 
 #include <cstddef>
-#include <string>
 #include <string_view>
 
 namespace emrclient {
@@ -23,11 +22,8 @@ class ChunkedBodyDecoder {
         Malformed,
     };
 
-    // Appends the chunk data among the given bytes to body. Keeps its place between calls, so
-    // a body may be split anywhere.
-    Status Feed(const char* data, std::size_t size, std::string& body);
-    // The same with the chunk data written over the given bytes from their start, in order;
-    // written is their count.
+    // Writes the chunk data among the given bytes over them from their start, in order;
+    // written is their count. Keeps its place between calls, so a body may be split anywhere.
     Status DecodeInPlace(char* data, std::size_t size, std::size_t& written);
 
     Status status() const { return status_; }

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "platform/library_start.h"
+#include "soap/testing/idle_readers.h"
 
 namespace emrclient {
 

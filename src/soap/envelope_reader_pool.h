@@ -13,9 +13,6 @@ namespace emrclient {
 
 using EnvelopeReaderPool = platform::ObjectPool<EnvelopeReader, settings::kReplyReaderPoolSlots>;
 
-// The idle readers.
-EnvelopeReaderPool& IdleEnvelopeReaders();
-
 // A reader for one call: an idle one, or a new one; given back afterwards unless it may not
 // serve again (EnvelopeReader::reusable).
 class PooledEnvelopeReader {

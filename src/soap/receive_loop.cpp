@@ -208,8 +208,4 @@ ReplyBytes ReceiveReply(ByteSource& source, std::size_t maxReplyBytes, ReplyShap
     return ReceiveShapedReply(source, maxReplyBytes, &shape);
 }
 
-ReplyBytes ReceiveReply(ByteSource& source) {
-    return ReceiveReply(source, settings::kMaxReplyBytes);
-}
-
 }  // namespace emrclient

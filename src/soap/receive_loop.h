@@ -61,7 +61,5 @@ struct ReplyShape {
 ReplyBytes ReceiveReply(ByteSource& source, std::size_t maxReplyBytes);
 // The same, with shape filled in as the framing becomes known, also for a reply that fails.
 ReplyBytes ReceiveReply(ByteSource& source, std::size_t maxReplyBytes, ReplyShape& shape);
-// With the bound settings::kMaxReplyBytes.
-ReplyBytes ReceiveReply(ByteSource& source);
 
 }  // namespace emrclient

@@ -1,4 +1,5 @@
 #include "platform/linux/converter_cache.h"
+#include "platform/testing/idle_objects.h"
 
 #include <gtest/gtest.h>
 #include <unicode/ucnv.h>

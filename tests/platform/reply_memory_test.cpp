@@ -1,4 +1,5 @@
 #include "platform/reply_memory.h"
+#include "platform/testing/idle_objects.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,5 @@
 #include "soap/chunked_body.h"
+#include "soap/testing/chunked_body_feed.h"
 
 #include <gtest/gtest.h>
 
@@ -44,7 +45,8 @@ TEST(ChunkedBody, DecodesAcrossFeedsOfAnySize) {
         std::string body;
         ChunkedBodyDecoder::Status status = ChunkedBodyDecoder::Status::NeedMore;
         for (std::size_t at = 0; at < framed.size(); at += step) {
-            status = decoder.Feed(framed.data() + at, std::min(step, framed.size() - at), body);
+            status = testing::Feed(decoder, framed.data() + at, std::min(step, framed.size() - at),
+                                   body);
         }
         EXPECT_EQ(status, ChunkedBodyDecoder::Status::Complete) << "step " << step;
         EXPECT_EQ(body, "abc0123456789abcdef") << "step " << step;
@@ -62,7 +64,7 @@ TEST(ChunkedBody, MalformedFraming) {
     for (const std::string& framed : framings) {
         ChunkedBodyDecoder decoder;
         std::string body;
-        EXPECT_EQ(decoder.Feed(framed.data(), framed.size(), body),
+        EXPECT_EQ(testing::Feed(decoder, framed.data(), framed.size(), body),
                   ChunkedBodyDecoder::Status::Malformed)
             << framed;
     }
@@ -72,7 +74,7 @@ TEST(ChunkedBody, LoneLineFeedsAreAccepted) {
     const std::string framed = "2\nab\n0\n\n";
     ChunkedBodyDecoder decoder;
     std::string body;
-    EXPECT_EQ(decoder.Feed(framed.data(), framed.size(), body),
+    EXPECT_EQ(testing::Feed(decoder, framed.data(), framed.size(), body),
               ChunkedBodyDecoder::Status::Complete);
     EXPECT_EQ(body, "ab");
 }

@@ -9,6 +9,7 @@
 #include "soap/envelope_reader_pool.h"
 #include "soap/reply_cases.h"
 #include "soap/soap_protocol11.h"
+#include "soap/testing/idle_readers.h"
 
 namespace emrclient {
 namespace {

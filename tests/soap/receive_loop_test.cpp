@@ -1,4 +1,5 @@
 #include "soap/receive_loop.h"
+#include "soap/testing/receive_reply.h"
 
 #include <gtest/gtest.h>
 
@@ -18,6 +19,7 @@ namespace {
 
 using testing::EndlessByteSource;
 using testing::NaiveReceive;
+using testing::ReceiveReply;
 using testing::SplitByteSource;
 
 const std::u16string kBadLength = u"获取Content-Length错误.";

@@ -9,6 +9,7 @@
 #include "soap/comm_exception.h"
 #include "soap/receive_loop.h"
 #include "soap/split_byte_source.h"
+#include "soap/testing/receive_reply.h"
 
 namespace emrclient {
 namespace {

@@ -9,6 +9,7 @@
 #include "platform/library_start.h"
 #include "platform/object_pool.h"
 #include "platform/settings.h"
+#include "platform/testing/idle_objects.h"
 
 namespace emrclient::platform {
 

@@ -43,7 +43,4 @@ class PooledConverter {
     UConverter* converter_;
 };
 
-// The idle converters, for tests.
-std::size_t IdleConverters();
-
 }  // namespace emrclient::platform
