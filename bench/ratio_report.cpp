@@ -23,27 +23,48 @@ void BestTimeReporter::ReportRuns(const std::vector<Run>& runs) {
             name += "/" + run.run_name.args;
         }
         times_[name].push_back(seconds);
+        cpuTimes_[name].push_back(run.cpu_accumulated_time / static_cast<double>(run.iterations));
     }
     if (!shown.empty()) {
         ConsoleReporter::ReportRuns(shown);
     }
 }
 
-double BestTimeReporter::Best(const std::string& name) const {
-    auto entry = times_.find(name);
-    return entry != times_.end() ? *std::min_element(entry->second.begin(), entry->second.end())
-                                 : std::numeric_limits<double>::quiet_NaN();
+namespace {
+
+double BestOf(const std::map<std::string, std::vector<double>>& times, const std::string& name) {
+    auto entry = times.find(name);
+    return entry != times.end() ? *std::min_element(entry->second.begin(), entry->second.end())
+                                : std::numeric_limits<double>::quiet_NaN();
 }
 
-double BestTimeReporter::Median(const std::string& name) const {
-    auto entry = times_.find(name);
-    if (entry == times_.end()) {
+double MedianOf(const std::map<std::string, std::vector<double>>& all, const std::string& name) {
+    auto entry = all.find(name);
+    if (entry == all.end()) {
         return std::numeric_limits<double>::quiet_NaN();
     }
     std::vector<double> times = entry->second;
     std::sort(times.begin(), times.end());
     const std::size_t middle = times.size() / 2;
     return times.size() % 2 == 1 ? times[middle] : (times[middle - 1] + times[middle]) / 2;
+}
+
+}  // namespace
+
+double BestTimeReporter::Best(const std::string& name) const {
+    return BestOf(times_, name);
+}
+
+double BestTimeReporter::Median(const std::string& name) const {
+    return MedianOf(times_, name);
+}
+
+double BestTimeReporter::BestCpu(const std::string& name) const {
+    return BestOf(cpuTimes_, name);
+}
+
+double BestTimeReporter::MedianCpu(const std::string& name) const {
+    return MedianOf(cpuTimes_, name);
 }
 
 void PrintRatio(const std::string& what, double ratio, double goal, const std::string& detail) {

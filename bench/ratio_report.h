@@ -21,9 +21,14 @@ class BestTimeReporter : public benchmark::ConsoleReporter {
     double Best(const std::string& name) const;
     // The median over the repetitions; NaN when the benchmark did not run.
     double Median(const std::string& name) const;
+    // The same of the CPU time, which leaves out the time a shared machine makes the benchmark
+    // wait for a processor.
+    double BestCpu(const std::string& name) const;
+    double MedianCpu(const std::string& name) const;
 
   private:
     std::map<std::string, std::vector<double>> times_;
+    std::map<std::string, std::vector<double>> cpuTimes_;
 };
 
 // Prints "what: ratio (goal: at most goal)" and whether the goal is met, then the detail if

@@ -10,6 +10,10 @@
 // one by one, and a few legal forms it leaves to the general parser to judge) makes it
 // give up: the caller then reads the text with that parser. Giving up is never an answer about
 // the text, so the cases it leaves alone need no rules of their own here.
+//
+// What it saves, counted in instructions (callgrind, bench/plain_scanner_bench): the
+// ParseResponse of a 1.3 KB reply with a 1 KB record takes 23,520 instructions through the
+// scanner and 114,519 through the SAX2 reader (0.21 of them), its CPU time 0.13 to 0.14.
 #pragma once
 
 #include <cstddef>
