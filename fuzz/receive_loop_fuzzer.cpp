@@ -10,11 +10,11 @@
 #include <vector>
 
 #include "platform/settings.h"
-#include "soap/testing/receive_reply.h"
 #include "soap/comm_exception.h"
 #include "soap/naive_receive.h"
 #include "soap/receive_loop.h"
 #include "soap/split_byte_source.h"
+#include "soap/testing/receive_reply.h"
 
 namespace {
 
