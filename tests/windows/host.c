@@ -345,8 +345,8 @@ static void ArmGate(const char* id, const char* fields) {
 }
 
 static void FileVersion(const char* id, const char* path) {
-    static const char* const kNames[] = {"FileVersion",      "ProductVersion", "ProductName",
-                                         "FileDescription",  "OriginalFilename", "CompanyName",
+    static const char* const kNames[] = {"FileVersion",     "ProductVersion",   "ProductName",
+                                         "FileDescription", "OriginalFilename", "CompanyName",
                                          "LegalCopyright"};
     DWORD ignored = 0;
     DWORD size = GetFileVersionInfoSizeA(path, &ignored);
