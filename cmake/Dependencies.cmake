@@ -23,3 +23,6 @@ find_package(XercesC 3.2 REQUIRED)
 find_package(ICU REQUIRED COMPONENTS uc)
 pkg_check_modules(ACE REQUIRED IMPORTED_TARGET ACE)
 find_package(Threads REQUIRED)
+# Header-only; the command-line host and the tests read the call log's lines with it. The
+# library itself does not use it.
+find_package(nlohmann_json 3 REQUIRED)

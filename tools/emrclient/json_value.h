@@ -1,5 +1,6 @@
 // A JSON text read into a tree: the call log's lines, which --verbose shows in a readable
-// form (RFC 8259; numbers as doubles, strings as UTF-8).
+// form (RFC 8259; numbers as doubles, strings as UTF-8). nlohmann-json reads the text, so the
+// tests that read the library's lines with it do not share the library's hand-written writer.
 //
 //   std::optional<JsonValue> line = ParseJson(R"({"export":"InitParser","code":1})");
 //   line->Get("export").text   // "InitParser"
@@ -34,7 +35,8 @@ struct JsonValue {
 std::string JsonQuoted(std::string_view utf8);
 
 // The one JSON value the text holds, white space around it allowed; nothing when the text is
-// no JSON, holds more than one value, or nests deeper than 64 levels.
+// no JSON (a string that is not UTF-8 included), holds more than one value, or nests deeper
+// than 64 levels.
 std::optional<JsonValue> ParseJson(std::string_view text);
 
 }  // namespace emrclient::cli
