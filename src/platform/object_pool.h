@@ -96,11 +96,14 @@ class ObjectPool {
 
         bool Holds(std::string_view wanted) const {
             return wanted.size() < kStoredKeyBytes && std::strlen(key) == wanted.size() &&
-                   std::memcmp(key, wanted.data(), wanted.size()) == 0;
+                   (wanted.empty() || std::memcmp(key, wanted.data(), wanted.size()) == 0);
         }
         void Keep(T* kept, std::string_view under) {
             object = kept;
-            std::memcpy(key, under.data(), under.size());
+            // The empty key may have no bytes at all (a null data pointer).
+            if (!under.empty()) {
+                std::memcpy(key, under.data(), under.size());
+            }
             key[under.size()] = '\0';
         }
     };
