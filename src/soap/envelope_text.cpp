@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <string_view>
 
+#include "text/unicode.h"
+
 namespace emrclient {
 
 namespace {
@@ -24,13 +26,8 @@ constexpr std::string_view kEnvelopeEnd = "</soap:Body></soap:Envelope>";
 // line-end normalisation.
 enum class Escapes { kText, kAttribute };
 
-bool IsNameStart(char16_t c) {
-    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || c == u'_';
-}
-
-bool IsNameRest(char16_t c) {
-    return IsNameStart(c) || (c >= u'0' && c <= u'9') || c == u'-' || c == u'.';
-}
+using unicode::IsAsciiNameChar;
+using unicode::IsAsciiNameStart;
 
 // UTF-16 units known to be ASCII, as their bytes. (std::string's append of a char16_t range
 // builds a temporary string first.)
@@ -49,11 +46,11 @@ void AppendAscii(const WideString& text, std::string& out) {
 
 // A name the DOM accepts and the serializer writes as it is, in ASCII, so as its UTF-8.
 bool AppendName(const WideString& name, std::string& out) {
-    if (name.empty() || !IsNameStart(name[0])) {
+    if (name.empty() || !IsAsciiNameStart(name[0])) {
         return false;
     }
     for (char16_t c : name) {
-        if (!IsNameRest(c)) {
+        if (!IsAsciiNameChar(c)) {
             return false;
         }
     }
@@ -93,28 +90,6 @@ bool IsPlainBmp(char16_t c) {
     return c >= 0xA0 && (c < 0xD800 || c > 0xDFFF) && c < 0xFFFE;
 }
 
-bool IsHighSurrogate(char16_t c) {
-    return c >= 0xD800 && c <= 0xDBFF;
-}
-
-bool IsLowSurrogate(char16_t c) {
-    return c >= 0xDC00 && c <= 0xDFFF;
-}
-
-void AppendUtf8(char32_t c, std::string& out) {
-    if (c < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-    } else if (c < 0x10000) {
-        out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    } else {
-        out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    }
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-}
-
 // The text escaped and in UTF-8; false at the first character outside the plain set. Runs of
 // ASCII that need no reference are copied in one step.
 bool AppendEscaped(const WideString& text, Escapes escapes, std::string& out) {
@@ -130,9 +105,10 @@ bool AppendEscaped(const WideString& text, Escapes escapes, std::string& out) {
         if (IsPlainAscii(c)) {
             out.append(EscapeOf(c, escapes));
         } else if (IsPlainBmp(c)) {
-            AppendUtf8(c, out);
-        } else if (IsHighSurrogate(c) && i + 1 < size && IsLowSurrogate(text[i + 1])) {
-            AppendUtf8(0x10000 + ((char32_t{c} - 0xD800) << 10) + (text[i + 1] - 0xDC00), out);
+            unicode::AppendUtf8MultiByte(c, out);
+        } else if (unicode::IsHighSurrogate(c) && i + 1 < size &&
+                   unicode::IsLowSurrogate(text[i + 1])) {
+            unicode::AppendUtf8MultiByte(unicode::FromSurrogates(c, text[i + 1]), out);
             ++i;
             run = i + 1;
         } else {

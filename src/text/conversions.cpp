@@ -3,6 +3,8 @@
 #include <atomic>
 #include <cstring>
 
+#include "text/unicode.h"
+
 namespace emrclient {
 
 namespace {
@@ -11,13 +13,8 @@ std::size_t WideLength(const char16_t* text) {
     return std::char_traits<char16_t>::length(text);
 }
 
-bool IsHighSurrogate(char16_t unit) {
-    return unit >= 0xD800 && unit <= 0xDBFF;
-}
-
-bool IsLowSurrogate(char16_t unit) {
-    return unit >= 0xDC00 && unit <= 0xDFFF;
-}
+using unicode::IsHighSurrogate;
+using unicode::IsLowSurrogate;
 
 platform::CodePage ChooseLookup();
 

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "text/unicode.h"
+
 namespace emrclient {
 
 namespace {
@@ -16,38 +18,15 @@ bool NeedsEscape(char32_t c) {
 }
 
 // The length of the UTF-8 sequence at bytes[at] and its code point; 0 when it is no
-// well-formed sequence (RFC 3629: no overlong form, no surrogate, nothing past U+10FFFF).
+// well-formed sequence.
 std::size_t DecodeUtf8(std::string_view bytes, std::size_t at, char32_t& codePoint) {
     const auto lead = static_cast<unsigned char>(bytes[at]);
-    std::size_t length = 0;
-    char32_t minimum = 0;
     if (lead < 0x80) {
         codePoint = lead;
         return 1;
-    } else if ((lead & 0xE0) == 0xC0) {
-        length = 2, minimum = 0x80, codePoint = lead & 0x1F;
-    } else if ((lead & 0xF0) == 0xE0) {
-        length = 3, minimum = 0x800, codePoint = lead & 0x0F;
-    } else if ((lead & 0xF8) == 0xF0) {
-        length = 4, minimum = 0x10000, codePoint = lead & 0x07;
-    } else {
-        return 0;
     }
-    if (bytes.size() - at < length) {
-        return 0;
-    }
-    for (std::size_t i = 1; i < length; ++i) {
-        const auto next = static_cast<unsigned char>(bytes[at + i]);
-        if ((next & 0xC0) != 0x80) {
-            return 0;
-        }
-        codePoint = (codePoint << 6) | (next & 0x3F);
-    }
-    if (codePoint < minimum || codePoint > 0x10FFFF ||
-        (codePoint >= 0xD800 && codePoint <= 0xDFFF)) {
-        return 0;
-    }
-    return length;
+    return unicode::DecodeUtf8MultiByte(reinterpret_cast<const unsigned char*>(bytes.data()) + at,
+                                        bytes.size() - at, codePoint);
 }
 
 }  // namespace

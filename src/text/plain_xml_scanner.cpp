@@ -4,6 +4,8 @@
 #include <array>
 #include <cstdint>
 
+#include "text/unicode.h"
+
 namespace emrclient {
 
 namespace {
@@ -30,13 +32,8 @@ bool IsSpace(unsigned char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r';
 }
 
-bool IsNameStart(unsigned char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
-}
-
-bool IsNameChar(unsigned char c) {
-    return IsNameStart(c) || (c >= '0' && c <= '9') || c == '.' || c == '-';
-}
+using unicode::IsAsciiNameChar;
+using unicode::IsAsciiNameStart;
 
 // Bytes of character data that stand for themselves: printable ASCII but the three that may
 // start markup, a reference or "]]>", and tab and line feed. Carriage return is a line end;
@@ -55,13 +52,7 @@ constexpr std::array<bool, 256> kPlainText = PlainTextBytes();
 
 // XML 1.0's Char, less DEL and the C1 controls (left to the parser, as their bytes are).
 bool IsTakenCharacter(char32_t c) {
-    if (c < 0x20) {
-        return c == '\t' || c == '\n' || c == '\r';
-    }
-    if (c >= 0x7F && c <= 0x9F) {
-        return false;
-    }
-    return c < 0xD800 || (c >= 0xE000 && c <= 0xFFFD) || (c >= 0x10000 && c <= 0x10FFFF);
+    return unicode::IsXmlChar(c) && !(c >= 0x7F && c <= 0x9F);
 }
 
 bool StartsWithXml(std::string_view name) {
@@ -129,53 +120,14 @@ char32_t Reference(const unsigned char*& p, const unsigned char* end) {
 // scanner does not take it. Well-formed UTF-8 only: no overlong form, no surrogate, nothing
 // past U+10FFFF.
 char32_t MultiByte(const unsigned char*& p, const unsigned char* end) {
-    const unsigned char lead = *p;
-    std::size_t length = 0;
     char32_t character = 0;
-    unsigned char low = 0x80;
-    unsigned char high = 0xBF;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-        character = lead & 0x1F;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        character = lead & 0x0F;
-        low = lead == 0xE0 ? 0xA0 : 0x80;
-        high = lead == 0xED ? 0x9F : 0xBF;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        character = lead & 0x07;
-        low = lead == 0xF0 ? 0x90 : 0x80;
-        high = lead == 0xF4 ? 0x8F : 0xBF;
-    } else {
-        return 0;
-    }
-    if (static_cast<std::size_t>(end - p) < length || p[1] < low || p[1] > high) {
-        return 0;
-    }
-    character = (character << 6) | (p[1] & 0x3F);
-    for (std::size_t i = 2; i < length; ++i) {
-        if ((p[i] & 0xC0) != 0x80) {
-            return 0;
-        }
-        character = (character << 6) | (p[i] & 0x3F);
-    }
-    if (!IsTakenCharacter(character)) {
+    const std::size_t length =
+        unicode::DecodeUtf8MultiByte(p, static_cast<std::size_t>(end - p), character);
+    if (length == 0 || !IsTakenCharacter(character)) {
         return 0;
     }
     p += length;
     return character;
-}
-
-// A character as UTF-16 at out, out moved past it.
-void Put(char32_t character, char16_t*& out) {
-    if (character < 0x10000) {
-        *out++ = static_cast<char16_t>(character);
-    } else {
-        character -= 0x10000;
-        *out++ = static_cast<char16_t>(0xD800 + (character >> 10));
-        *out++ = static_cast<char16_t>(0xDC00 + (character & 0x3FF));
-    }
 }
 
 }  // namespace
@@ -231,12 +183,12 @@ bool PlainXmlScanner::SpaceThen(unsigned char c) {
 bool PlainXmlScanner::ReadName(Name& name) {
     const unsigned char* const start = p_;
     const unsigned char* colon = nullptr;
-    if (p_ == end_ || !IsNameStart(*p_)) {
+    if (p_ == end_ || !IsAsciiNameStart(*p_)) {
         return false;
     }
-    while (++p_ != end_ && (IsNameChar(*p_) || *p_ == ':')) {
+    while (++p_ != end_ && (IsAsciiNameChar(*p_) || *p_ == ':')) {
         if (*p_ == ':') {
-            if (colon != nullptr || p_ + 1 == end_ || !IsNameStart(p_[1])) {
+            if (colon != nullptr || p_ + 1 == end_ || !IsAsciiNameStart(p_[1])) {
                 return false;
             }
             colon = p_;
@@ -471,7 +423,7 @@ bool PlainXmlScanner::Content() {
         if (character == 0) {
             break;
         }
-        Put(character, out);
+        unicode::PutUtf16(character, out);
     }
     p_ = p;
     textUnits_ = static_cast<std::size_t>(out - text_.data());
