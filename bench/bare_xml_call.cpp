@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "bare_xml_call.h"
 
 #include <xercesc/dom/DOMDocument.hpp>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The Xerces-C work every call of this client makes, done on the bare library: what a raw
 // socket client must add before it compares with a whole call.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Programs the benchmarks run beside themselves, each in a fresh process: what a call costs
 // or keeps in memory there is that call's own.
 #pragma once

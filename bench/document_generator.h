@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Record-like XML documents for the benchmarks: code page 936 bytes, Chinese text, many
 // elements carrying xid attributes, and many spaces (indentation and spaced text).
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The receive loop and a whole web-service call, each side by side with a raw-socket client
 // doing the same network work, in the same run:
 // - ReceiveLoop/F/N: ReceiveReply over a socket reading a reply of N body bytes framed by

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "gsoap_client.h"
 
 #include "BaseEMRServiceSoap.nsmap"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // InitParser for the small record through the loaded library, a fixed number of times against
 // a given server, printing the calls per second: our side of the comparison with the SOAP
 // clients scripts/bench runs as scripts against the same bench_reply_server. With --raw, a raw

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // ParseResponse of a 16 MiB reply (one return value holding an escaped document) against a
 // bare Xerces-C parse of the same envelope bytes, in the same run. What ParseResponse adds
 // on top of the parse is the envelope search, the safe parser settings, the lookups and the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // ParseResponse of a small reply read by the plain scanner against the same reply read by the
 // Xerces-C SAX2 reader. The two replies differ by one empty comment after the envelope's start
 // tag: the scanner gives up on it at once, so the second pays for a failed scan that reached

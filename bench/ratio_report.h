@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Side-by-side figures: the best time per iteration of every benchmark of a run, and the
 // ratio lines printed from them after the run.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Record documents as a record service returns them: UTF-8 XML text with Chinese content,
 // generated from a fixed generator start so every run measures the same bytes.
 #pragma once

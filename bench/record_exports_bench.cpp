@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The record exports through the loaded library against a loopback record service:
 // InitParser2 for the temperature chart (type 6) and the composite record (type 0) at two
 // document sizes, its peak memory in a fresh process, InitParser for a small record beside

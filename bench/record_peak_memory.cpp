@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // One InitParser2 call in a fresh process, and how far it raised the process's peak resident
 // set above what the process held before the call.
 //

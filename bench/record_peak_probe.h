@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Runs record_peak_memory (beside the running program) for one InitParser2 call and reads
 // what it measured.
 #pragma once

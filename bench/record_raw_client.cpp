@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "record_raw_client.h"
 
 #include <arpa/inet.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The floor of one web-service call: a plain socket client that sends given request bytes and
 // reads the reply the way the library frames it (header block, then Content-Length bytes).
 #pragma once

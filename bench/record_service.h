@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A loopback record service for the benchmarks: a ScriptedServer that answers each request
 // with the prepared reply of the method it calls.
 #pragma once

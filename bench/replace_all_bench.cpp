@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // ReplaceAll removing every space from record text: its time must grow linearly with the text.
 #include <benchmark/benchmark.h>
 

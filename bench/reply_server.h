@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A loopback reply server that costs little, so a benchmark's figure is the client's own: one
 // thread, epoll, a reply prepared once. It answers every request with the same bytes as soon as
 // the request is fully read (its headers and the body their Content-Length counts, or the last

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The reply server as a program of its own, for clients that run outside a benchmark process
 // (scripts/bench runs the zeep and node clients against it):
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The small call, timed: one untimed call that must succeed, then InitParser once per
 // iteration. Every call-cost comparison of the small record times the library this way.
 #pragma once

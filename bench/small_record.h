@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The small call every call-cost comparison makes: InitParser for a 2 KiB base record (type 2),
 // the reply a record service gives for it, and the same call from a raw socket client.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // One small call (InitParser, 2 KiB record) against the same call made by a client gSOAP
 // generates from the sample service's WSDL, and by a raw socket client, all on one loopback
 // reply server that costs little, one connection per call. The scripted SOAP stacks (zeep,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // ParseResponse of a reply whose result is a single start tag as wide as the reply allows, one
 // tag full of attributes and one full of namespace declarations, from 64 KiB to 4 MiB. A peer
 // chooses how wide a tag is, so the reader's time must grow with the bytes it is sent and no

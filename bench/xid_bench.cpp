@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // GetXidData against memcpy of the same text, and GetXidData2 against a bare parse of the
 // same UTF-16 text over generated record documents; beside them GetXidData2 over a text made
 // mostly of one run of character data, whose time must grow with its size and no faster.

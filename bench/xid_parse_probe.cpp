@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // One side of the GetXidData2 comparison in a process of its own, so neither side inherits the
 // other's Xerces-C initialisation or heap: xid_bench runs it for every mode in turn.
 //

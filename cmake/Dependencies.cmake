@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 if(WIN32)
     # Xerces-C and ACE cross-built for 32-bit Windows by scripts/setup-windows into one prefix.
     # Windows converts code pages itself, so ICU is not used there.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 include(CMakePackageConfigHelpers)
 
 # The Windows DLL ships as a folder of its own (scripts/package zips it): the DLL and its debug

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # Release packages with CPack (scripts/package runs it): on Windows a zip of the DLL's folder
 # (cmake/Install.cmake), on Linux a tar.gz and a .deb of the install. Every file name carries
 # the project version.

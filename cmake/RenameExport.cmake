@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # emrclient_rename_export(target old new): after `target` (a shared library) is linked, its dynamic
 # symbol `old` is renamed to `new`. The GNU linkers read "@" in a symbol name as a version marker,
 # so a name such as "_InitParser3@20" is linked as a same-length placeholder and renamed here. The

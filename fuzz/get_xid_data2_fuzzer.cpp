@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Feeds arbitrary text and xid values to GetXidData2, which decodes and parses the text.
 #include <xercesc/util/PlatformUtils.hpp>
 

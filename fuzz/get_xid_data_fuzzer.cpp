@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Feeds arbitrary text and xid values to GetXidData, the plain-text search.
 #include <cstddef>
 #include <cstdint>

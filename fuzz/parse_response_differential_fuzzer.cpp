@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The one-pass reply reader against the DOM walk it replaced (tests/soap/dom_response_reference.h)
 // on arbitrary received bytes: both must give the same values, or the same message, or the
 // same kind of Xerces-C exception. Bytes without an envelope are also read wrapped in one, so

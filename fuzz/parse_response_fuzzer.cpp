@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Feeds arbitrary received bytes to the SOAP response reader. Every way out other than a
 // value list or the library's and the XML library's own exceptions is a finding, and so is
 // any report of the sanitizers.

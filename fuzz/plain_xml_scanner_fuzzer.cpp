@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The plain scanner against Xerces-C's SAX2 reader on arbitrary bytes: whatever the scanner
 // takes, the reader must read as a whole with the same events. Bytes are also scanned wrapped
 // in an element that binds a prefix, so mutations inside content reach the scanner's rules.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Feeds arbitrary replies, split into arbitrary reads, to the receive loop. The first bytes of
 // the input choose the read sizes, how the connection ends and the bound on the reply's bytes;
 // the rest is the reply. The loop must give exactly what the plain rule (every search over the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The request envelope written as text against the DOM serializer's bytes (the request
 // writer's DOM path, soap/dom_envelope.h), for method names, parameter names, values and
 // namespaces taken from the input. Where the text writer takes a request its bytes must be the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // What the two xid fuzzers share: splitting the fuzzer's bytes into the two text arguments and
 // an output buffer that lets AddressSanitizer see any write past the guaranteed bound.
 #pragma once

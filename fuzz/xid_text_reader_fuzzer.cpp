@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The one-pass xid reader against the DOM walk it keeps for the texts it leaves to a tree
 // (FindXidTextInTree, exports/xid_tree_text.h) on arbitrary texts and values: both must give
 // GetXidData2 the same answer, text for text, and agree on when there is none (no document, or a

@@ -1,4 +1,5 @@
 #!/usr/bin/env node
+// SPDX-License-Identifier: Apache-2.0
 'use strict';
 // Sample record service: the three record services of records.wsdl.template on one HTTP
 // server, on loopback only, for a bounded time.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 'use strict';
 // The three record services. Every method looks its document up among the sample files
 // under data/ and returns it as its one xsd:string result; what is not there is answered

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 'use strict';
 // GetXml of the small record through node-soap (the sample service's own SOAP stack), a fixed
 // number of times one after another, printing calls/s.

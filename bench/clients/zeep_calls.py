@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 """GetXml of the small record through zeep, a fixed number of times, printing calls/s.
 
     python3 zeep_calls.py WSDL ENDPOINT CALLS

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # Cross-compiling for 32-bit Windows with Debian's mingw-w64 compilers. The posix-threads
 # variant provides std::thread and std::mutex.
 set(CMAKE_SYSTEM_NAME Windows)

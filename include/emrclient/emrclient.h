@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: Apache-2.0 */
 /* emrclient: fetches medical-record documents from the record system's web services and
  * extracts values from them by their xid attribute.
  *

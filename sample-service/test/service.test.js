@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 'use strict';
 // Talks to the sample record service with the exact request bytes the library sends, over a
 // plain socket, and checks the reply the way the library reads it.

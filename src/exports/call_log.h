@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The call log (settings::kCallLogVariable): one JSON line for each export call, telling
 // everything about the call and nothing of its contents. A line names the export, the record
 // type or template number, the lengths of the patient id and residence number (never their

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "exports/composite_record.h"
 
 #include <xercesc/dom/DOMDocument.hpp>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The composite record of InitParser2 type 0: the base record and the temperature chart under
 // one root element.
 #pragma once

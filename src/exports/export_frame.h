@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // What the five exports share: the copy into the caller's buffer and the boundary handler
 // that turns every exception into a return code.
 #pragma once

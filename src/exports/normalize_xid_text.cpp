@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "exports/normalize_xid_text.h"
 
 #include <array>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The three fetch exports: decode the arguments, fetch, write the record into the caller's
 // buffer in the system ANSI code page.
 #include "emrclient/emrclient.h"

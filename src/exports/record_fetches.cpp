@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "exports/record_fetches.h"
 
 #include "exports/record_services.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The fetches that take one web-service call each: the record text exactly as the service
 // returned it, or the empty text when the reply holds no value. Each throws what
 // WebServiceClient throws.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The record system's web services: where each method is served and the names of its
 // parameters. Every request the record fetches send is made from this table.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "exports/temperature_chart.h"
 
 #include <xercesc/dom/DOMElement.hpp>

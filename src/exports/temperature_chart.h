@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The day's temperature chart, with every element marked by an xid attribute equal to its tag
 // name, as InitParser2 gives it for type 6 and the composite record takes it in.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // GetXidData: the value of an xid attribute found by plain text search on the caller's bytes.
 #include <cstring>
 #include <string>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // GetXidData2: the text content of the first element whose xid attribute equals the value,
 // read in one pass where no tree is needed, from the DOM tree where one is.
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // GetXidData2's search read in one pass, without a tree: the text content of the first element
 // in document order whose xid attribute equals a value.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "exports/xid_tree_text.h"
 
 #include <xercesc/dom/DOMElement.hpp>

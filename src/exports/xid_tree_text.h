@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // GetXidData2's search over a DOM tree: for the texts the one-pass reader leaves to a tree.
 #pragma once
 

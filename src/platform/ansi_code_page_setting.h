@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The setting that names the system ANSI code page on Linux, and how its value names an ICU
 // converter.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Whether a code page can carry the exports' texts: zero-terminated 8-bit strings whose markup
 // (tags, quotes, the xid value's digits) is ASCII. UTF-16 and UTF-32 put zero bytes in every
 // ASCII character, EBCDIC moves the ASCII characters to other bytes, and BOCU-1, SCSU, UTF-7,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Where the call log's lines go: appended to a file, each line in one write, so that lines
 // from several threads and processes never interleave; and the process and thread a line
 // names.

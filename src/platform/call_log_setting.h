@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The setting that turns the call log on, and how its value is taken.
 //
 // This header is shared on purpose with the command-line host, whose `check` shows the log

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The code pages of the platform and its conversion facility. Linux stands in for Windows'
 // ANSI code pages with ICU converters; Windows uses its own code pages and conversions.
 #pragma once

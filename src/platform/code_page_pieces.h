@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Decoding an 8-bit text in pieces, as far as a reader has got, for the code pages whose bytes
 // show XML's markup characters as they are, so the markup of the rest can be scanned in the
 // bytes themselves, undecoded.

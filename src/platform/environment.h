@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The process environment, as the library reads it. Every environment variable of the library
 // is read through ReadEnvironmentVariable; platform/environment_settings.h reads each setting.
 #pragma once

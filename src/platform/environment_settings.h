@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The library's settings as the environment gives them, each read the same way: through
 // ReadEnvironmentVariable, an unset and an empty variable alike meaning "not set". Names and
 // defaults are in platform/settings.h.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // How InitParser3 gets its decorated export name "_InitParser3@20".
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Where the library's start runs when the system's load hook may not run it: on the first call
 // of any export.
 #pragma once

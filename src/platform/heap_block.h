@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A reply block on the C runtime's heap (platform/reply_memory.h), both systems' way.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // One piece of a gathered write. ACE's gathered writes take the platform's iovec, whose members
 // are laid out and typed differently on Linux (base, then length) and Windows (length, then
 // base), so entries are made by member name.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "platform/library_start.h"
 
 #include <ace/Init_ACE.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The library's start and stop steps, run by the platform's load and unload hooks.
 #pragma once
 

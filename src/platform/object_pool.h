@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A capped process-wide pool of idle objects that are costly to make (parsers with their
 // handlers, ICU converters, the first block of every reply), shared by every thread under a
 // lock, and emptied by the library's stop sequence. Never thread-local: an object held by a

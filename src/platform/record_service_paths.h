@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Where the record system's three web services are served on a server.
 //
 // This header is shared on purpose with the command-line host, whose `check` asks each of

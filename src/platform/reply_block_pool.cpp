@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "platform/reply_block_pool.h"
 
 #include <cstdlib>

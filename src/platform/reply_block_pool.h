@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The first block of every reply, kept across calls: a small reply then takes no allocation,
 // and the heap is not grown and trimmed again on every call.
 #pragma once

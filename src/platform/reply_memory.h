@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Memory for the bytes of a reply: a block that grows as the reply arrives and keeps its bytes
 // when it moves. Where the platform can, a large block grows by remapping its pages, never by
 // copying them, and is backed by large pages, so a reply of unknown length costs about what

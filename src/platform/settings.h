@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Every setting of the library and its default, in one place: the environment variables a
 // host or administrator sets, the build settings, and the tunables of the implementation with
 // the reason for each value. The environment is read by platform/environment_settings.h.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The setting that names the standby servers, and how its value splits into host names.
 //
 // This header is shared on purpose with the command-line host, whose `check` tries the

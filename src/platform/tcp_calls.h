@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The system calls of one exchange's TCP connection. Linux needs no signal mask around a
 // write and no flag changes around every read; Windows keeps ACE's calls, which raise no
 // signal there.

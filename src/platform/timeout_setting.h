@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The time-out settings, their defaults, and the one rule that turns a value into a wait.
 //
 // This header is shared on purpose with the command-line host, whose `check` prints the

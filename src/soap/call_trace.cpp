@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "soap/call_trace.h"
 
 #include <algorithm>

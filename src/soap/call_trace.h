@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // What the call log records of each web-service call of an export: the connection attempts in
 // order, the bytes sent and received, the reply's framing and status line, and the times. The
 // names and sizes of things, never their contents: no envelope, no parameter value, no reply

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Decodes a message body in the chunked transfer coding as its bytes arrive.
 #pragma once
 

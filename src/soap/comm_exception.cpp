@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "soap/comm_exception.h"
 
 #include "text/conversions.h"

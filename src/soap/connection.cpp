@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "soap/connection.h"
 
 #include <ace/INET_Addr.h>

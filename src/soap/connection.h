@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The TCP connection of one exchange: ACE resolves the address and holds the socket, the
 // platform's calls connect, send and read.
 #pragma once

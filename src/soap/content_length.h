@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The body length a reply's final header block announces.
 #pragma once
 

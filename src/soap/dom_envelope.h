@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The request envelope written with a DOM tree and its serializer: the way every request was
 // written first, and the writer of what the text writer (soap/envelope_text.h) leaves to it.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The pieces of a web service's endpoint URL, such as
 // "http://server:8080/wsORDO/wsORDO.dll?Handler=X".
 #pragma once

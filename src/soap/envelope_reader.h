@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The reply envelope read in one pass, with the outcomes of the DOM walk it replaces: the
 // fault (SOAP:Fault first, else soap:Fault, the first in document order anywhere), the error
 // header (when there is exactly one soap:Header), the single soap:Body with its single child,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The reply envelope readers kept across calls: a capped process-wide pool
 // (settings::kReplyReaderPoolSlots), emptied by the library's stop sequence before Xerces-C is
 // terminated.

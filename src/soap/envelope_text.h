@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The request envelope written straight as UTF-8 text, without building a DOM tree.
 #pragma once
 

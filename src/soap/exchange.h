@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // One web-service call over TCP: connect (falling back to the standby servers), send, receive,
 // close, read the reply.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "soap/exchange_trace.h"
 
 namespace emrclient {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The call log's view of one exchange: times each connection attempt and notes what was sent
 // and received into the active call trace (soap/call_trace.h). When no trace is active every
 // member does nothing beyond what the exchange does anyway. Recording never throws and never

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Reads the status code of a header block, and recognises the interim (1xx) header blocks a
 // server may send before its final reply.
 #pragma once

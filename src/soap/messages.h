@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Every text the library writes for a person to read: the messages of CCommException, which
 // InitParser2 and InitParser3 copy into the caller's buffer (converted to the system ANSI code
 // page), and the one fixed text of a failure that is not a CCommException. Hosts compare these

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Reading one HTTP reply from a connection, independent of the socket that delivers it.
 #pragma once
 

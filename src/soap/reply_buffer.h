@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The bytes of a reply as they arrive, read straight into the block that is handed on.
 #pragma once
 

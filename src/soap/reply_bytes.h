@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The bytes of one received reply, in the block they were received into.
 #pragma once
 

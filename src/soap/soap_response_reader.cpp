@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Reads a reply envelope the way the record services write it. Elements are found by their
 // qualified names exactly as the services spell them, prefix included ("soap:Body",
 // "SOAP:Fault" or "soap:Fault"); namespace URIs are never compared. So an envelope whose

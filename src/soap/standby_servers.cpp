@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "soap/standby_servers.h"
 
 #include <mutex>

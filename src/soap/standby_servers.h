@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The standby servers of SOAPCLIENT_STANDBY_SERVER, tried in turn when the endpoint cannot be
 // reached.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "soap/unwritable_parameter.h"
 
 #include "text/unicode.h"

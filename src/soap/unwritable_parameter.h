@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A web-service call whose parameters XML 1.0 cannot carry: a value with a C0 control other than
 // tab, line feed and carriage return, U+FFFE or U+FFFF, or a surrogate without its partner. No
 // envelope can hold such a value, so the call fails before it connects instead of sending a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The client through which the record fetches call a web-service method.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "text/ansi_text_pieces.h"
 
 #include <xercesc/util/BinInputStream.hpp>

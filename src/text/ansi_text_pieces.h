@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // An 8-bit text of the system ANSI code page that a parser reads as UTF-16, decoded piece by
 // piece only as far as the parser has read; what lies beyond can be scanned for its markup in
 // the bytes themselves.

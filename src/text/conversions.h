@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Conversions between 8-bit code-page text and the library's UTF-16 text.
 #pragma once
 

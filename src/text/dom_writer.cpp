@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "text/dom_writer.h"
 
 #include <xercesc/dom/DOMLSException.hpp>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Serializes DOM nodes: one serializer, kept for every text written with it.
 #pragma once
 

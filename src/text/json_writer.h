@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // One JSON text written straight into a string: the call log's lines.
 //
 //   JsonWriter json;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The name Xerces-C knows the library's own UTF-16 strings by.
 #pragma once
 

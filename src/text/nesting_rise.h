@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // How much deeper the elements of a stretch of XML content can nest than where it starts,
 // found by a light scan that builds nothing.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "text/parse_memory_budget.h"
 
 #include <xercesc/util/OutOfMemoryException.hpp>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The memory manager of one parser and of the document it builds: while a parse runs, the
 // bytes they hold are bounded, and an allocation past the parse's bound fails as an
 // allocation failure does in Xerces-C (OutOfMemoryException), which ends the parse.

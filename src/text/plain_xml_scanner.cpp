@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "text/plain_xml_scanner.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A one-pass reader for the plain XML that replies almost always are, at a fraction of a
 // general parser's cost: a UTF-8 document element with ASCII names, attributes, character data,
 // the five predefined entity references and character references, and nothing after it but

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "text/sax_buffer_reader.h"
 
 #include <xercesc/framework/MemBufInputSource.hpp>

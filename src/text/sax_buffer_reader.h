@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Reads an XML text lying in memory in one pass with a SAX2 reader made once and used for many
 // parses, under the same safety settings as the DOM parser (text/xml_parse_safety.h) and the
 // same per-parse memory bound (text/parse_memory_budget.h).

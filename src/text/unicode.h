@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The few Unicode facts the library's text code needs: UTF-16 surrogates, XML 1.0's characters,
 // the ASCII names the fast writers and readers take, and one well-formed UTF-8 sequence read or
 // written. Header-only on the standard library alone, so the command-line host may share it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "text/xml_buffer_document.h"
 
 #include <xercesc/dom/DOMError.hpp>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Parses an XML text lying in memory into a DOM document, once, and owns the parser (and with
 // it the document).
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Ownership of Xerces-C's objects, and the DOM implementation every parser, writer and
 // document of the library comes from.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "text/xml_parse_safety.h"
 
 #include <xercesc/dom/DOMLSResourceResolver.hpp>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The settings every parse of outside text runs with, for the DOM parser and for the one-pass
 // (SAX2) readers alike: a parse reads only the bytes it is given (no external DTD, entity or
 // schema is loaded; the flags and the resolver each keep them out on their own), internal

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Names a parameterised test after its case's `name`.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // emrclient check against the scripted loopback server: a server that serves every record
 // service, a closed port, an endpoint that is down with a standby server that answers, and a
 // server that answers but not with the descriptions; the settings block and --json.

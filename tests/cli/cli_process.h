@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Runs the built emrclient program as a user would: arguments, standard input and the
 // environment in; exit status, standard output and standard error out.
 #pragma once

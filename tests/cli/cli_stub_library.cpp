@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A stand-in for libemrclient that breaks the export contract on request, so the tests can
 // see the command-line host catch it. The argument values choose the behaviour. It has no
 // GetXidData2, so the host's report of a missing export can be seen too.

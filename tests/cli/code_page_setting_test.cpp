@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A SOAPCLIENT_ANSI_CODEPAGE that names no code page stops every command before the library
 // is called, naming the value; without --utf8 as well, since the library would otherwise work
 // on in its default code page.

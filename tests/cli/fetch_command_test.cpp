@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // emrclient record / xml / template: arguments in the export's order, --out, --utf8, failure
 // texts and the guarded result buffer, through a stand-in library; and the built library
 // against a port where nothing listens.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The host's defences, seen through a stand-in library that breaks the export contract on
 // request: writes past the guaranteed bound, a missing terminator, a written buffer with a
 // failure code, undocumented codes and missing exports.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // What the user sees in a UTF-8 and in the C locale, with the output a pipe and a terminal:
 // failure texts always in the locale's charset, documents converted only on a terminal,
 // arguments converted in a UTF-8 locale; --raw and --utf8 override the output rule.

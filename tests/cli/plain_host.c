@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: Apache-2.0 */
 /* A host program as plain as a host gets: C, the dynamic loader and nothing else, so neither
  * ICU nor Xerces-C is in the process but for what the library brings in.
  *

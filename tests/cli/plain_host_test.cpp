@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The library in a host that links neither ICU nor Xerces-C (plain_host.c): what it brings
 // into the process, it must leave reusable across loads, and a bad code-page setting gives the
 // default code page with one warning.

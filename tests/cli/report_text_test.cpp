@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The command-line host's report layout: columns counted as a terminal shows them, Chinese
 // taking two, and control bytes from outside made visible.
 #include "report_text.h"

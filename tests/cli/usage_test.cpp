@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // --help, bad usage, and which library the program loads.
 #include <gtest/gtest.h>
 

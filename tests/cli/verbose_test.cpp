@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // --verbose on record, xml and template: the call's log line shown on standard error in a
 // readable form, with the built library against the scripted loopback server; the user's own
 // call log still gets the line, and without --verbose nothing is shown.

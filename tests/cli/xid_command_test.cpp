@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // emrclient xid against the built library: values, every return code's exit status and
 // message, standard input, --dom and --utf8.
 #include <gtest/gtest.h>

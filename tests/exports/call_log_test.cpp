@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The call log (SOAPCLIENT_LOG) through the library as a host loads it: the keys and values of
 // a line for a success, each framing, a failover, a fault and a cut reply; no document text,
 // parameter value or xid in it; whole lines from 8 threads; and a log that cannot be written

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // SOAPCLIENT_CALL_TIMEOUT through the library as a host loads it (and, under Wine, through the
 // DLL): the whole exchange, from the first connection attempt to the reply's last byte, ends
 // by the setting, however patiently a server trickles its reply or stalls its connects; unset,

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: Apache-2.0
 # The library's dynamic symbol table defines exactly the names listed in the expected file.
 set -eu
 library=$1

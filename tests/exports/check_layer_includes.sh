@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: Apache-2.0
 # Checks that every include of the library's sources points down the layers
 #
 #   exports -> soap -> text -> platform

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // SOAPCLIENT_CONNECT_TIMEOUT through the library as a host loads it: each connection attempt
 // waits at most the setting, so an endpoint that never answers gives way to the standby
 // server after that long instead of after 30 seconds.

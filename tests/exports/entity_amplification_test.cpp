@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Texts whose internal entities would expand to gigabytes, through the exports as a host
 // calls them: each call runs in a child process held to 1 GiB more address space and ended
 // by an alarm after 60 s, so an unbounded parse fails the case instead of the machine (a

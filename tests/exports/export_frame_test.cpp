@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "exports/export_frame.h"
 
 #include <gtest/gtest.h>

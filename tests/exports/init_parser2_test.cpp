@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // InitParser2: the record-type dispatch, the temperature chart, the composite record.
 #include <cstdlib>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // SOAPCLIENT_RECEIVE_TIMEOUT through the library as a host loads it (and, under Wine, through
 // the DLL): a setting beyond the longest wait the system takes is that longest wait, never
 // "no wait" and never "no limit"; a tiny one is the shortest wait, not none.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // InitParser and InitParser3, through the library as a host loads it.
 #include <cstdlib>
 

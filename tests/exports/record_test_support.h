@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // What the record export tests share: the library, a server answering every call the same
 // way, and readers for the requests it recorded.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "exports/record_type.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "exports/root_rename.h"
 
 #include <gtest/gtest.h>

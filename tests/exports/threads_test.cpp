@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // All five exports at once on several threads: every call keeps its own state, so each one
 // gives what it gives alone.
 #include <atomic>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The one-pass xid reader against the DOM walk it keeps for the texts it leaves to a tree
 // (FindXidTextInTree, exports/xid_tree_text.h):
 // the same answer for every text, and no tree asked for where the text needs none.

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: Apache-2.0
 # Installs the build into a fresh prefix, then builds and runs a consumer with
 # find_package(emrclient) and checks the pkg-config file and the installed CLI.
 set -eu

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: Apache-2.0
 # The Linux packages of scripts/package: the .deb unpacked into a scratch root (dpkg -x) holds
 # the library with its SOVERSION links, the header, the pkg-config and CMake package files,
 # the command with its manual page and the license texts, depends on the runtime packages of

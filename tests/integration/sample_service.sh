@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: Apache-2.0
 # Starts or stops the sample record service for the integration tests (a CTest fixture).
 #   sample_service.sh start STATE_DIR   starts it on an ephemeral port of 127.0.0.1, waits until
 #                                       it is ready, writes STATE_DIR/port and STATE_DIR/pid

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // emrclient check against the sample record service on its real SOAP stack: every record
 // service gives its description, at the endpoint and through a standby server when the
 // endpoint is down.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Every export against the sample record service, which answers on a real SOAP stack in
 // chunked transfer coding.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "platform/linux/converter_cache.h"
 #include "platform/testing/idle_objects.h"
 

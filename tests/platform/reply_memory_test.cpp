@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "platform/reply_memory.h"
 #include "platform/testing/idle_objects.h"
 

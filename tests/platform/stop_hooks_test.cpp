@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The stop sequence's table of hooks: one past its size is a programming error that stops the
 // process, in every build, instead of leaving a pool's objects alive after Xerces-C is gone.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "soap/chunked_body.h"
 #include "soap/testing/chunked_body_feed.h"
 

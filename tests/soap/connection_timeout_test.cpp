@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Where a time-out setting becomes the wait ACE gives the system: poll(2) on Linux takes the
 // value's whole milliseconds cut to an int, select on Windows its seconds as a long.
 #include <ace/Time_Value.h>

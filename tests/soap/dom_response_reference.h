@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The reply envelope parsed into a DOM tree and walked, as SoapProtocol11::ParseResponse did
 // before it read the envelope in one pass: the reference that reader must match in every
 // outcome (the values, or the CCommException's message, or the parser's own exception). Kept

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A ByteSource that never ends: a head, then a pattern repeated for as long as it is read.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Calls on several threads at once, each through its own client: nothing a call keeps is shared
 // but the standby list, which is filled under a lock. Run under ThreadSanitizer (label threads).
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The receive rule written the plain way: after every read, every search runs over the whole
 // text received so far (interim blocks dropped, the final header block, its framing, the
 // length from that block alone and nothing past it). Quadratic,

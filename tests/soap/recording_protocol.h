@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A SoapProtocol that writes a small fixed request over all eight buffers and hands the reply
 // back untouched, so exchange tests see exactly what went over the wire and what came back.
 #pragma once

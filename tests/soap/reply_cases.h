@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Replies and what the reader makes of each: the table the reader's own tests, its
 // differential test against the DOM reference and the reuse test of a pooled reader share.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // What a reply reader made of one reply, comparable across readers: the values, or the
 // CCommException's message, or which of Xerces-C's exceptions passed.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // What the receive loop tells the call log of a reply (ReplyShape): the framing and final
 // status code, never the reason phrase, however the bytes arrive, also for a reply that fails; and
 // the same text as without the shape.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The envelope written as text against the request writer's DOM path, the way every request was
 // written first (soap/dom_envelope.h), for the names and values the text writer takes and for
 // those it hands to the DOM.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The one-pass reply reader against the DOM walk it replaced (dom_response_reference.h): the
 // same outcome for every reply of the table, for every cut of real replies, and at the edges
 // the DOM parse drew (depth, well-formedness, node kinds). And a pooled reader keeps nothing

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Runs the calling thread in another locale for one scope, which changes the thread's code
 // page the protocol narrows its header text to.
 #pragma once

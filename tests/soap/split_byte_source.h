@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A ByteSource over bytes in memory, delivered in pieces of chosen sizes.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Fall-back to the standby servers. The endpoint is a loopback address where nothing listens
 // on the port that a scripted server holds on another loopback address, so connecting to the
 // endpoint is refused at once while standby entries on the same port reach that server. Entries

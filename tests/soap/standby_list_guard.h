@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The standby list is filled once per process; tests of that rule need a process of their own,
 // which ctest gives every test (gtest_discover_tests).
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // XML texts whose internal entities expand to thousands of times their size while staying
 // under the parser's expansion limit (a count of references, 10,000): what a hostile host or
 // server would send to make a parse take gigabytes.

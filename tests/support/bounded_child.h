@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Runs a piece of work in a child process whose address space may grow by a set amount only
 // (setrlimit), with an alarm as the backstop against a run that does not end, so a fault that
 // makes the work take gigabytes or minutes fails its test instead of the machine. The child

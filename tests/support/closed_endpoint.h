@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Loopback endpoints where nothing listens, found at run time rather than assumed, so a test
 // that needs a connection refused gets one on any machine, whatever else runs on it.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The five exports as a host calls them through function pointers.
 #pragma once
 

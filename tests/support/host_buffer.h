@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A caller's output buffer, pre-filled with a marker so a test sees every byte an export
 // writes and every byte it must not.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A host program's view of the library under test: it loads the library, finds its exports by
 // name and unloads it again. How it loads is the backend's: host_library_dlopen.cpp loads the
 // built libemrclient.so into this process; tests/windows/wine_host_library.cpp loads

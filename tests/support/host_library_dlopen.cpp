@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The host loader's Linux backend: the library in this process, loaded with dlopen as a host
 // program loads it, with its own symbols kept to itself (RTLD_LOCAL).
 #include <dlfcn.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The test process's own name resolution: numeric addresses and "localhost" resolve, every
 // other host name fails at once with "no such name", so no test ever queries a name server.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // An environment variable set for one scope. The variable gets back the value it had before
 // (or is unset again) however the scope ends, whatever the test set it to in between, so a
 // setting never reaches the next test that runs in the same process.

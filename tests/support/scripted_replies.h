@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Builders for the raw replies a ScriptedServer sends: SOAP 1.1 envelopes and HTTP framing.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A loopback HTTP server for tests that answers each connection from a script of raw bytes and
 // records the raw bytes of every request it reads.
 //

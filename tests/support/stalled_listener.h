@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A loopback port where a connection attempt is never answered, so a client's connect waits
 // until its own time-out: a listener with a backlog of 0 whose one queued connection is never
 // accepted. Linux drops every further SYN while the accept queue is full, and the client keeps

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A TCP socket over IPv4 that is closed when it goes out of scope; fd() is negative when it
 // could not be made. Header-only and plain POSIX, for the tests and the benchmarks alike.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include <ace/Init_ACE.h>
 #include <gtest/gtest.h>
 #include <xercesc/util/PlatformUtils.hpp>

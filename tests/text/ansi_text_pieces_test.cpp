@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Decoding in pieces (platform/code_page_pieces.h, text/ansi_text_pieces.h) and the nesting
 // scan of undecoded bytes: each must give what the whole conversion and the scan of its units
 // give, wherever a piece ends.

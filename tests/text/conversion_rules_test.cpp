@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The rules of the conversions, whatever facility does them: built into the Linux suite (ICU)
 // and into the Windows platform test run under Wine (Windows' own conversions). Both run
 // with 936 as the system's ANSI code page.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The Linux stand-ins for Windows' code pages. The conversion rules themselves are in
 // conversion_rules_test.cpp, shared with the Windows build.
 #include "text/conversions.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // JsonWriter: what a call log line may hold, escaped so that the line stays one valid UTF-8
 // JSON text whatever a server or host puts in a status line, host name or failure text.
 #include "text/json_writer.h"

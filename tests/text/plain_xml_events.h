@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The events of a text as the plain scanner delivers them and as Xerces-C's SAX2 reader
 // delivers them, written down alike so the two can be compared: "<name" for a start tag, ">" for
 // an end tag, "'text" for character data (adjacent pieces merged), "!" for anything else.

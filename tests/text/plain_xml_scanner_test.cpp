@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The plain scanner takes the plain texts, delivering exactly the events Xerces-C's SAX2 reader
 // delivers for them, and gives up on everything it leaves to that reader.
 #include <gtest/gtest.h>

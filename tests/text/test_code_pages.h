@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The code pages the conversion-rule tests use, named the way each platform names them.
 #pragma once
 

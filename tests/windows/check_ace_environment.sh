@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: Apache-2.0
 # The host's environment does not change the DLL: with every variable ACE reads set (its debug
 # traces, their time stamps, the service configurator's), load_cycles.exe loads the DLL, calls
 # all five exports and unloads it, and nothing reaches the host's standard error, the values

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: Apache-2.0
 # Nothing of Winsock runs under the loader lock on the way out: load_cycles.exe loads the DLL,
 # calls all five exports (so ACE and Winsock are started) and unloads it, under Wine's relay
 # trace, and no ws2_32 function may be called between the entry into emrclient.dll's

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: Apache-2.0
 # The shipped DLL is stripped and links to its debug information beside it: no debug section
 # in emrclient.dll, a .gnu_debuglink that names emrclient.dll.debug with that file's CRC-32, and
 # the debug file holds the DWARF information.

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: Apache-2.0
 # emrclient.dll's export table is exactly the five names with their ordinals, ordinal base 1,
 # and it imports only Windows' own system DLLs.
 #   check_dll_exports.sh <objdump> <dll>

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: Apache-2.0
 # emrclient.dll imports exactly the functions of the reviewed list, so a new import (which may
 # raise the oldest Windows the DLL loads on) is a decision, not an accident.
 #   check_dll_imports.sh <objdump> <dll> <list>

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: Apache-2.0
 # emrclient.h as the compilers of old host programs take it: Visual C++ 6 and 2008 know C89
 # and C++98 and ship no <stdint.h>. The header is compiled as C89 and as C++98, pedantic and
 # with warnings as errors, by each compiler given, with no system header visible at all

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: Apache-2.0
 # A host that loads and unloads emrclient.dll without end: load_cycles.exe runs CYCLES
 # load/unload cycles under Wine (every fourth calls all five exports), and the free
 # thread-local-storage slots after the last cycle must be those after the warm-up. A process

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: Apache-2.0
 # The Windows zip of scripts/package, unpacked: it holds what a Windows host needs; the
 # smallest C host of its README-windows.txt and a host linked with its import library run
 # under Wine against the DLL from the zip; and the Wine host runs the DLL-only test cases

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: Apache-2.0 */
 /* A 32-bit Windows host for the DLL, driven line by line over stdin/stdout by the Linux test
  * driver, so the same test cases run against the DLL under Wine as against the Linux library.
  *

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: Apache-2.0 */
 /* Loads and unloads emrclient.dll over and over, as a host that loads it per task does, and
  * prints what the process holds after the warm-up and at the end: free thread-local-storage
  * slots, handles and the working set. Every fourth cycle calls all five exports (the fetches

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The call log of the DLL under Wine: SOAPCLIENT_LOG read from the Windows environment, the
 // lines appended through CreateFileW (Wine's Z: drive is this machine's root), and a log that
 // cannot be written leaving the results as they are.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // What only the DLL under Wine shows: the host's code page, loading and unloading in one
 // process, and the standby servers read through the Windows environment.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // What only the Windows host process under Wine can tell, beside the host loader's interface
 // (support/host_library.h) that wine_host_library.cpp implements for the DLL.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The host loader's Wine backend: one 32-bit Windows host process (host.c) runs under Wine for
 // the whole test program and loads the DLL; the function pointers it hands out pass each call
 // to that host, which calls the export through a standard-call pointer and reports the result,

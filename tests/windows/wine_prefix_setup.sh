@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: Apache-2.0
 # The Wine tests' set-up fixture: one wineserver for the prefix, persistent until the clean-up
 # fixture ends it (or LINGER seconds after its last client, should the clean-up never run), and
 # the prefix made by wineboot through that server.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The DLL's start under Wine: loading it starts nothing, the first call of any export starts
 // the library once however many calls arrive together, and FreeLibrary stops it. The host's
 // free thread-local-storage slots show it: the start takes ACE's keys, and the stop gives back

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The library's settings as `emrclient check` shows them: read from the environment by the
 // library's own rules (the shared headers under src/platform), so the support desk sees what
 // the library will do, not what the variables say.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The library's ANSI code page, named the way the library names it, and conversions between
 // it and UTF-8 for --utf8.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The command's exit statuses and the error that carries one to main.
 #pragma once
 

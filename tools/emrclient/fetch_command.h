@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // emrclient record | xml | template: the fetch exports InitParser2, InitParser, InitParser3.
 #pragma once
 

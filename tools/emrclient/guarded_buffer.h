@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // An output buffer for an export that is never told its size: the usable bytes, then a guard
 // region filled with a marker, then an inaccessible page. After the call a changed guard byte
 // shows that the export wrote past the bytes it was given.

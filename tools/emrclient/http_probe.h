@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The network steps of `emrclient check`, each timed: resolving a host name, a TCP connect
 // bounded by the connect time-out, and an HTTP GET that reads the reply's status line. Plain
 // POSIX sockets: the command-line host uses nothing of the library but its exports.

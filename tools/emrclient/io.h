@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Reading the input document and writing results, with errors that name the file.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A JSON text read into a tree: the call log's lines, which --verbose shows in a readable
 // form (RFC 8259; numbers as doubles, strings as UTF-8). nlohmann-json reads the text, so the
 // tests that read the library's lines with it do not share the library's hand-written writer.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Loads libemrclient.so with dlopen, as a host program does, and finds its exports by name.
 #pragma once
 

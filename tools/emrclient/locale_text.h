@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The charset the user reads: the one of the user's locale, and UTF-8 text written in it.
 #pragma once
 

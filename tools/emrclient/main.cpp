@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // emrclient: a command-line host of libemrclient.
 #include <algorithm>
 #include <iostream>

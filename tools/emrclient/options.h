@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Command-line options: "--name value", "--name=value" and flags; "--" ends the options.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "overrun_trap.h"
 
 #include <unistd.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // While alive, a write into a buffer's inaccessible page ends the process with a report and
 // an exit status instead of a bare segmentation fault: a result far larger than the buffer
 // runs through the whole guard region into that page.

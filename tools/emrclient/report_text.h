@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Text laid out for a person in a terminal: columns that line up when Chinese and ASCII are
 // mixed (a CJK character takes two columns), and bytes from outside made safe to show.
 #pragma once

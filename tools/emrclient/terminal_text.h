@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Which texts are converted between the user's charset and the library's code page:
 //   arguments   --utf8: from UTF-8; in a UTF-8 locale likewise, unless --raw; else as typed
 //   FILE        --utf8: from UTF-8; else as it is (documents are data)

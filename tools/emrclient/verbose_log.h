@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // --verbose on record, xml and template: the call's log line(s) shown on standard error in a
 // readable form. The library writes its call log (SOAPCLIENT_LOG) into a file of this
 // program's own for the one call; the lines then go to the log the user set as well, if any.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // emrclient --version: the command's version and the library file it loads.
 #pragma once
 

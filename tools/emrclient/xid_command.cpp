@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "xid_command.h"
 
 #include <cstring>

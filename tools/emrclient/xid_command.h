@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // emrclient xid [--dom] XID [FILE]: GetXidData or GetXidData2 on a document.
 #pragma once
 

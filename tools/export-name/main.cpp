@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // emrclient-export-name FILE OLD NEW: gives dynamic symbol OLD of shared object FILE the
 // same-length name NEW, which the GNU linkers cannot emit themselves when it contains "@".
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Conversions through ICU converters, which substitute silently in both directions as the
 // Windows conversions do: the code page's own substitute when encoding, U+FFFD (U+001A for
 // some single-byte tables) when decoding.

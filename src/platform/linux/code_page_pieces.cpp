@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Decoding in pieces through ICU's streaming conversion, which carries a character cut by a
 // piece's end over to the next piece, so the pieces give the units of one whole conversion.
 // Whether a code page qualifies is probed once, from its own table.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // ICU converters kept across calls, and what each code page's converter is like.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The shared object's load and unload hooks: a host needs no set-up call.
 #include <unicode/ucnv.h>
 

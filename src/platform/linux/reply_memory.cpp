@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Small blocks live on the heap. From settings::kMappedReplyBytes on, a block is a mapping of
 // its own: an address range of settings::kReservedReplyBytes (or the block's size, if larger)
 // is reserved without memory, and the block grows inside it by making more of it writable, so

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "platform/linux/resident_icu.h"
 
 #include <dlfcn.h>

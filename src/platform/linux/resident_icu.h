@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Keeps ICU in the process once the library has loaded it.
 #pragma once
 

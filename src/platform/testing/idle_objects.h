@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // For tests only: how many objects the process-wide pools hold idle now (platform/object_pool.h).
 // Defined beside each pool.
 #pragma once

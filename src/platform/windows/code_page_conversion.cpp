@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Conversions through Windows' own code-page functions, called with no flags: what has no
 // counterpart becomes the code page's default character (encoding) or its substitute for an
 // invalid byte (decoding), and neither is reported.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "platform/windows/detach_guard.h"
 
 #include <winsock2.h>

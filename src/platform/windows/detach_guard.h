@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // What the DLL does not do under the loader lock on its way out.
 //
 // FreeLibrary runs the stop sequence inside DllMain(DLL_PROCESS_DETACH), where Microsoft's DLL

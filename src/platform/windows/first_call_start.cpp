@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "platform/first_call_start.h"
 
 #include <windows.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The DLL's entry point. It starts nothing: the start runs on the first call of an export
 // (platform/first_call_start.h), because Windows forbids WSAStartup and WSACleanup in DllMain
 // and heavy work under the loader lock can deadlock the host.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The C runtime's heap: Windows' own heap gives a large block pages of its own and grows it in
 // place where the address space behind it is free.
 #include "platform/reply_memory.h"

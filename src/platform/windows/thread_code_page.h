@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The two lookups of the calling thread's ANSI code page that Windows offers; the platform
 // chooses one of them once per process (ChooseThreadCodePageLookup).
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "platform/windows/tls_slot_ledger.h"
 
 #include <windows.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The thread-local-storage slots the DLL's code takes, and their return when FreeLibrary
 // unloads it.
 //

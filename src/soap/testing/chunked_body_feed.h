@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // For tests only: a chunked body decoded into a string of its own, piece by piece.
 #pragma once
 

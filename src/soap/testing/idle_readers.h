@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // For tests only: the pool of reply envelope readers itself (soap/envelope_reader_pool.h).
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // For tests only: a reply received under the library's own bound.
 #pragma once
 

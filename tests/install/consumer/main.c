@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: Apache-2.0 */
 /* A host program built against the installed package. */
 #include <emrclient/emrclient.h>
 #include <stdio.h>

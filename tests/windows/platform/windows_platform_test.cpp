@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The Windows platform layer under Wine with the ANSI code page 936: what only Windows has (the
 // system code page, exact budgets, the thread code-page lookups, the environment). The
 // conversion rules run from tests/text/conversion_rules_test.cpp, as on Linux.
