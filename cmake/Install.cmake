@@ -2,8 +2,8 @@
 include(CMakePackageConfigHelpers)
 
 # The Windows DLL ships as a folder of its own (scripts/package zips it): the DLL and its debug
-# file, the header, the module-definition file, the import library, README-windows.txt and the
-# license texts of what is linked in.
+# file, the header, the module-definition file, the import library, README-windows.txt, the
+# license texts of what is linked in, and SHA256SUMS of them all.
 if(WIN32)
     install(FILES $<TARGET_FILE:emrclient> ${PROJECT_BINARY_DIR}/emrclient.dll.debug
         ${PROJECT_BINARY_DIR}/README-windows.txt DESTINATION .)
@@ -12,8 +12,9 @@ if(WIN32)
     install(FILES ${PROJECT_SOURCE_DIR}/src/platform/windows/exports.def DESTINATION .
         RENAME emrclient.def)
     install(FILES ${PROJECT_BINARY_DIR}/emrclient.lib DESTINATION lib)
+    # Windows line ends: Notepad before Windows 10 (1809) shows bare line feeds as one long line.
     configure_file(${PROJECT_SOURCE_DIR}/packaging/README-windows.txt.in
-        ${PROJECT_BINARY_DIR}/README-windows.txt @ONLY)
+        ${PROJECT_BINARY_DIR}/README-windows.txt @ONLY NEWLINE_STYLE CRLF)
     # Xerces-C's and ACE's own texts, which scripts/setup-windows copies from their sources;
     # winpthread's (part of the mingw-w64 runtime) from the toolchain's Debian package.
     set(licenses ${EMRCLIENT_WINDOWS_PREFIX}/share/licenses)
@@ -30,6 +31,28 @@ if(WIN32)
     else()
         message(WARNING "${mingw_copyright} missing: the zip carries no winpthread license")
     endif()
+    # SHA256SUMS last, of exactly the files this install wrote (not of whatever else the folder
+    # holds), with their paths from the folder's top as sha256sum -c reads them there. It is
+    # made when the folder is installed, so the zip's sums are of the files the zip carries,
+    # the DLL as scripts/package signed it; sorted, so the same files give the same bytes.
+    install(CODE [[
+        set(emrclient_names "")
+        foreach(emrclient_file IN LISTS CMAKE_INSTALL_MANIFEST_FILES)
+            file(RELATIVE_PATH emrclient_name "${CMAKE_INSTALL_PREFIX}" "${emrclient_file}")
+            list(APPEND emrclient_names "${emrclient_name}")
+        endforeach()
+        list(REMOVE_ITEM emrclient_names SHA256SUMS)
+        list(REMOVE_DUPLICATES emrclient_names)
+        list(SORT emrclient_names)
+        set(emrclient_top "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}")
+        set(emrclient_sums "")
+        foreach(emrclient_name IN LISTS emrclient_names)
+            file(SHA256 "${emrclient_top}/${emrclient_name}" emrclient_sum)
+            string(APPEND emrclient_sums "${emrclient_sum}  ${emrclient_name}\n")
+        endforeach()
+        file(WRITE "${emrclient_top}/SHA256SUMS" "${emrclient_sums}")
+        list(APPEND CMAKE_INSTALL_MANIFEST_FILES "${CMAKE_INSTALL_PREFIX}/SHA256SUMS")
+    ]])
     return()
 endif()
 

@@ -29,9 +29,10 @@ for file in emrclient.dll emrclient.dll.debug include/emrclient/emrclient.h emrc
     [ -f "$top/$file" ] || fail "the zip has no $file"
 done
 
-# The README's host, built as the README says, run beside the DLL.
-sed -n '/^---- host.c ----$/,/^---- end ----$/p' "$top/README-windows.txt" | sed '1d;$d' \
-    >"$work/host.c"
+# The README's host, built as the README says, run beside the DLL (its lines without the CR of
+# their Windows line ends).
+tr -d '\r' <"$top/README-windows.txt" | sed -n '/^---- host.c ----$/,/^---- end ----$/p' |
+    sed '1d;$d' >"$work/host.c"
 "$cc" -Wall -Wextra -o "$top/readme-host.exe" "$work/host.c"
 printed=$(cd "$top" && "$wine" readme-host.exe | tr -d '\r')
 [ "$printed" = 12 ] || fail "README-windows.txt's host printed '$printed'"
@@ -69,4 +70,29 @@ for case in $cases; do
         fail "$case failed against the zip's DLL"
     }
 done
+
+# README-windows.txt as Notepad shows it: every line ends with CR LF, and it is the UTF-8 it
+# says it is.
+readme=$top/README-windows.txt
+bare=$(grep -n -v "$(printf '\r')\$" "$readme" | cut -d: -f1 | head -n 5 | tr '\n' ' ')
+[ -z "$bare" ] || fail "README-windows.txt: lines without CR LF: $bare"
+[ "$(tail -c 2 "$readme" | od -An -tx1 | tr -d ' \n')" = 0d0a ] ||
+    fail "README-windows.txt does not end with CR LF"
+iconv -f UTF-8 -t UTF-8 "$readme" >/dev/null 2>&1 || fail "README-windows.txt is not UTF-8"
+
+# SHA256SUMS: every file of the zip but itself, each with its sum, from the top folder.
+[ -f "$top/SHA256SUMS" ] || fail "the zip has no SHA256SUMS"
+unzip -Z1 "$zip" | sed -n "s|^emrclient-$version-win32/||p" | grep -v -e '/$' -e '^$' |
+    grep -vx SHA256SUMS | sort >"$work/zip-files"
+cut -c 67- "$top/SHA256SUMS" | sort >"$work/summed-files"
+cmp -s "$work/zip-files" "$work/summed-files" ||
+    fail "SHA256SUMS does not list the zip's files: $(diff "$work/zip-files" "$work/summed-files" |
+        sed -n 's/^[<>] //p' | tr '\n' ' ')"
+grep -q '^[0-9a-f]\{64\}  emrclient\.dll$' "$top/SHA256SUMS" ||
+    fail "SHA256SUMS does not list emrclient.dll"
+(cd "$top" && sha256sum --quiet -c SHA256SUMS) >"$work/sums.log" 2>&1 || {
+    cat "$work/sums.log" >&2
+    fail "the zip's files do not match its SHA256SUMS"
+}
+
 echo "the zip holds what a host needs, and its DLL passes under Wine"
