@@ -12,6 +12,10 @@ if(WIN32)
     install(FILES ${PROJECT_SOURCE_DIR}/src/platform/windows/exports.def DESTINATION .
         RENAME emrclient.def)
     install(FILES ${PROJECT_BINARY_DIR}/emrclient.lib DESTINATION lib)
+    # The project's own licence and changes beside the third-party licence texts.
+    install(FILES ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/NOTICE
+        DESTINATION licenses/emrclient)
+    install(FILES ${PROJECT_SOURCE_DIR}/CHANGELOG.md DESTINATION .)
     # Windows line ends: Notepad before Windows 10 (1809) shows bare line feeds as one long line.
     configure_file(${PROJECT_SOURCE_DIR}/packaging/README-windows.txt.in
         ${PROJECT_BINARY_DIR}/README-windows.txt @ONLY NEWLINE_STYLE CRLF)
@@ -87,7 +91,8 @@ install(FILES ${PROJECT_BINARY_DIR}/emrclient.pc
 # their Debian packages.
 install(FILES ${PROJECT_SOURCE_DIR}/tools/emrclient/emrclient.1
     DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/CHANGELOG.md
+    ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/NOTICE DESTINATION ${CMAKE_INSTALL_DOCDIR})
 foreach(library xerces-c:libxerces-c3* ace:libace-[0-9]* icu:libicu[0-9]*)
     string(REPLACE ":" ";" library ${library})
     list(GET library 0 name)

@@ -39,7 +39,8 @@ major=${version%%.*}
     fail "libemrclient.so.$major does not point to libemrclient.so.$version"
 for file in include/emrclient/emrclient.h bin/emrclient share/man/man1/emrclient.1 \
     share/doc/emrclient/licenses/xerces-c/copyright share/doc/emrclient/licenses/ace/copyright \
-    share/doc/emrclient/licenses/icu/copyright; do
+    share/doc/emrclient/licenses/icu/copyright share/doc/emrclient/LICENSE \
+    share/doc/emrclient/NOTICE share/doc/emrclient/CHANGELOG.md; do
     [ -e "$usr/$file" ] || fail "the package has no usr/$file"
 done
 

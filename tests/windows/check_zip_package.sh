@@ -25,7 +25,7 @@ unzip -q "$zip" -d "$work"
 top=$work/emrclient-$version-win32
 for file in emrclient.dll emrclient.dll.debug include/emrclient/emrclient.h emrclient.def \
     lib/emrclient.lib README-windows.txt licenses/xerces-c/LICENSE licenses/xerces-c/NOTICE \
-    licenses/ace/COPYING; do
+    licenses/ace/COPYING licenses/emrclient/LICENSE licenses/emrclient/NOTICE CHANGELOG.md; do
     [ -f "$top/$file" ] || fail "the zip has no $file"
 done
 
