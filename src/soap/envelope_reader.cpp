@@ -4,6 +4,8 @@
 #include <string_view>
 #include <utility>
 
+#include <xercesc/dom/DOMException.hpp>
+#include <xercesc/util/XMLChar.hpp>
 #include <xercesc/util/XMLString.hpp>
 
 #include "soap/comm_exception.h"
@@ -196,7 +198,14 @@ void EnvelopeReader::ignorableWhitespace(const XMLCh* chars, XMLSize_t length) {
     Characters(std::u16string_view(chars, length));
 }
 
-void EnvelopeReader::processingInstruction(const XMLCh*, const XMLCh* data) {
+// The DOM walk this reader replaces made each processing instruction a node, and the DOM checks
+// the target by XML 1.0's older name rules, which the parser's do not: a target such as "pi"
+// followed by U+1F600 makes the DOM's DOMException. It passes here too, at the same place of
+// the envelope, before any later error.
+void EnvelopeReader::processingInstruction(const XMLCh* target, const XMLCh* data) {
+    if (!XMLChar1_0::isValidName(target)) {
+        throw DOMException(DOMException::INVALID_CHARACTER_ERR);
+    }
     if (depth_.depth() == 0) {
         return;
     }

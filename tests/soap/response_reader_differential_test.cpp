@@ -92,6 +92,10 @@ std::vector<std::string> EdgeReplies() {
         Reply(Response("<r:/>")),
         Reply(Response("<:r/>")),
         Reply(Response("<r a='<'/>")),
+        // A processing instruction's target the parser takes and the DOM refuses, in a
+        // well-formed envelope and before an error.
+        Reply(Response("<?pi\xf0\x9f\x98\x80 data?><r>1</r>")),
+        Reply(Response("<?pi\xf0\x9f\x98\x80 data?><r>1</r>")) + "</soap:Envelope>",
         Reply(Response("<r a=\"&#60;\"/>")),
     };
     // Depth: the envelope, the Body and the response are three levels.
