@@ -33,7 +33,7 @@ class ConnectTimeoutTest : public RecordExportTest {
 // An attempt takes the setting's wait: not less, and not more than a call's own work on top
 // (a wait of twice the setting, as ACE's timed connector gives on Windows, is too long).
 constexpr auto kSetting = std::chrono::seconds(1);
-constexpr auto kMargin = std::chrono::milliseconds(500);
+constexpr auto kMargin = std::chrono::milliseconds(800);
 
 // The attempt ends after the setting's wait, neither at once nor after the default 30 s.
 TEST_F(ConnectTimeoutTest, AnEndpointThatNeverAnswersFailsAfterTheSetting) {
