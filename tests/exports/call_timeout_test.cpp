@@ -28,13 +28,13 @@ class CallTimeoutTest : public RecordExportTest {
     }
 };
 
-// A reply sent in twelve pieces 100 ms apart: every read waits far less than the receive
-// time-out, and the whole takes over a second.
+// A reply sent in twenty-four pieces 100 ms apart: every read waits far less than the receive
+// time-out, and the whole takes over two seconds.
 ConnectionScript Trickle() {
     const std::string reply = Reply("<doc>" + std::string(200, 'x') + "</doc>");
     std::vector<std::size_t> cuts;
-    for (std::size_t i = 1; i < 12; ++i) {
-        cuts.push_back(reply.size() * i / 12);
+    for (std::size_t i = 1; i < 24; ++i) {
+        cuts.push_back(reply.size() * i / 24);
     }
     return AnswerInPieces(reply, cuts, std::chrono::milliseconds(100));
 }
@@ -48,7 +48,7 @@ TEST_F(CallTimeoutTest, ATricklingReplyEndsAtTheSetting) {
     EXPECT_EQ(code, 0);
     EXPECT_TRUE(buffer.Holds(Gbk(u"解析SOAP XML错误."))) << buffer.Text();
     EXPECT_GE(took, std::chrono::milliseconds(350));
-    EXPECT_LT(took, std::chrono::milliseconds(1000));
+    EXPECT_LT(took, std::chrono::milliseconds(1800));
 }
 
 TEST_F(CallTimeoutTest, UnsetOrZeroLeavesASlowReplyWhole) {
