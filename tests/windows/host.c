@@ -39,6 +39,8 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "free_tls_slots.h"
+
 #define MARKER 0x5A
 #define BUFFER_BYTES (8u * 1024u * 1024u)
 #define MAX_ARGUMENTS 4
@@ -424,23 +426,9 @@ static void WinsockState(const char* id) {
     }
 }
 
-/* The thread-local-storage slots still free in the process: every one taken until none is
- * left, then all given back. */
 static void FreeTlsSlots(const char* id) {
-    static DWORD taken[2048];
-    int count = 0;
     char text[32];
-    while (count < 2048) {
-        DWORD slot = TlsAlloc();
-        if (slot == TLS_OUT_OF_INDEXES) {
-            break;
-        }
-        taken[count++] = slot;
-    }
-    for (int i = 0; i < count; ++i) {
-        TlsFree(taken[i]);
-    }
-    snprintf(text, sizeof text, "ok %d", count);
+    snprintf(text, sizeof text, "ok %d", FreeTlsSlotCount());
     Reply(id, text);
 }
 

@@ -14,26 +14,11 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "free_tls_slots.h"
+
 typedef int(__stdcall* Fetch3)(const char*, const char*, const char*, char*);
 typedef int(__stdcall* Fetch4)(const char*, const char*, const char*, const char*, char*);
 typedef int(__stdcall* Xid)(const char*, const char*, char*);
-
-/* The slots still free: every one taken until none is left, then all given back. */
-static int FreeSlots(void) {
-    static DWORD taken[2048];
-    int count = 0;
-    while (count < 2048) {
-        DWORD slot = TlsAlloc();
-        if (slot == TLS_OUT_OF_INDEXES) {
-            break;
-        }
-        taken[count++] = slot;
-    }
-    for (int i = 0; i < count; ++i) {
-        TlsFree(taken[i]);
-    }
-    return count;
-}
 
 static void Report(const char* when) {
     DWORD handles = 0;
@@ -41,7 +26,7 @@ static void Report(const char* when) {
     GetProcessHandleCount(GetCurrentProcess(), &handles);
     memory.cb = sizeof memory;
     GetProcessMemoryInfo(GetCurrentProcess(), &memory, sizeof memory);
-    printf("%s slots=%d handles=%lu ws_kib=%lu\n", when, FreeSlots(), (unsigned long)handles,
+    printf("%s slots=%d handles=%lu ws_kib=%lu\n", when, FreeTlsSlotCount(), (unsigned long)handles,
            (unsigned long)(memory.WorkingSetSize / 1024));
     fflush(stdout);
 }

@@ -86,7 +86,10 @@ TEST_F(WineCallLogTest, AFailedConnectNamesItsReason) {
         << line;
 }
 
-TEST_F(WineCallLogTest, AnUnwritableLogChangesNoResult) {
+// A log that cannot be written, or a path that is no plain file, leaves the result as it is:
+// a missing folder, a directory and a device. (A link is a reparse point on Windows; Wine shows
+// this machine's symbolic links as the files they name, so that refusal is not seen here.)
+TEST_F(WineCallLogTest, ALogThatCannotBeWrittenChangesNoResult) {
     ScriptedServer server(Answer(Reply("<doc/>")));
     const auto fetch = [&] {
         HostBuffer buffer;
@@ -95,23 +98,8 @@ TEST_F(WineCallLogTest, AnUnwritableLogChangesNoResult) {
         return std::make_pair(code, buffer.Text());
     };
     const auto without = fetch();
-    ScopedEnvironment log("SOAPCLIENT_LOG", OnDriveZ(directory + "/no/such/folder/calls.log"));
-    EXPECT_EQ(fetch(), without);
-}
-
-// What is no plain file at the path is refused without waiting and the result stays as it
-// is: a directory and a device. (A link is a reparse point on Windows; Wine shows this
-// machine's symbolic links as the files they name, so that refusal is not seen here.)
-TEST_F(WineCallLogTest, OnlyAPlainFileIsWritten) {
-    ScriptedServer server(Answer(Reply("<doc/>")));
-    const auto fetch = [&] {
-        HostBuffer buffer;
-        const int32_t code =
-            library.InitParser3()(ServerText(server).c_str(), "", "R1", "3", buffer.data());
-        return std::make_pair(code, buffer.Text());
-    };
-    const auto without = fetch();
-    for (const std::string& path : {OnDriveZ(directory), std::string("NUL")}) {
+    for (const std::string& path : {OnDriveZ(directory + "/no/such/folder/calls.log"),
+                                    OnDriveZ(directory), std::string("NUL")}) {
         ScopedEnvironment log("SOAPCLIENT_LOG", path);
         EXPECT_EQ(fetch(), without) << path;
     }
