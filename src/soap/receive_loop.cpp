@@ -50,8 +50,13 @@ class ReplyReceiver {
                 NoteShape(ReplyShape::Framing::Chunked);
                 return StartChunkedBody();
             }
+            // Noted before the length is read, so that a reply whose length is unusable still
+            // shows its status code.
+            NoteShape(ReplyShape::Framing::Closed);
             expected_ = ExpectedBytes();
-            NoteShape(expected_ ? ReplyShape::Framing::Length : ReplyShape::Framing::Closed);
+            if (expected_) {
+                NoteShape(ReplyShape::Framing::Length);
+            }
         }
         return LengthReached();
     }

@@ -50,6 +50,8 @@ const ShapeCase kCases[] = {
      false},
     {"closed before the header block", "HTTP/1.1 200 OK\r\nContent-Le", Framing::None, -1, false},
     {"cut length body", kLength.substr(0, kLength.size() - 2), Framing::Length, 200, true},
+    {"unusable length", "HTTP/1.1 503 Busy\r\nContent-Length: 0\r\n\r\n", Framing::Closed, 503,
+     true},
     {"cut chunked body", kChunked.substr(0, kChunked.size() - 5), Framing::Chunked, 200, true},
 };
 
