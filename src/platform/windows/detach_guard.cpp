@@ -25,7 +25,8 @@ DetachScope::~DetachScope() {
 }  // namespace emrclient::platform
 
 // The import as ws2_32 gives it, and the wrapper the link puts in its place
-// (-Wl,--wrap=_imp__WSACleanup@0): the import pointers' own names.
+// (-Wl,--wrap=_imp__WSACleanup@0), named as the object files name them: an i686 symbol
+// carries a leading "_" that the link's options leave out.
 extern "C" {
 extern int(WINAPI* const emrclientRealWsaCleanup)() __asm__("___real__imp__WSACleanup@0");
 

@@ -57,7 +57,8 @@ void StrikeOff(DWORD slot) {
 }  // namespace emrclient::platform
 
 // The imports as kernel32 gives them, and the wrappers the link puts in their place
-// (-Wl,--wrap=__imp__TlsAlloc@0 and the same for TlsFree): the import pointers' own names.
+// (-Wl,--wrap=_imp__TlsAlloc@0 and the same for TlsFree), named as the object files name them:
+// an i686 symbol carries a leading "_" that the link's options leave out.
 extern "C" {
 extern DWORD(WINAPI* const emrclientRealTlsAlloc)() __asm__("___real__imp__TlsAlloc@0");
 extern BOOL(WINAPI* const emrclientRealTlsFree)(DWORD) __asm__("___real__imp__TlsFree@4");
