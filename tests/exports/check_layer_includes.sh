@@ -37,9 +37,11 @@ layer_includes() {
 #   record_service_paths.h    check: where each record service is asked for its description
 #   ascii_markup_code_page.h  the code pages it refuses as the library does (on ICU, which the
 #                             host links for its conversions, beside the standard library)
+#   log_file_open.h           --verbose: the user's own log opened as the library opens it
+#                             (on the system's calls)
 shared=" platform/ansi_code_page_setting.h platform/timeout_setting.h platform/standby_list_rule.h"
 shared="$shared platform/call_log_setting.h platform/record_service_paths.h"
-shared="$shared platform/ascii_markup_code_page.h"
+shared="$shared platform/ascii_markup_code_page.h platform/log_file_open.h"
 
 violations() {
     for layer in $layers; do

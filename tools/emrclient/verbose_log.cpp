@@ -2,7 +2,6 @@
 #include "verbose_log.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -12,6 +11,7 @@
 #include "exit_status.h"
 #include "json_value.h"
 #include "platform/call_log_setting.h"
+#include "platform/log_file_open.h"
 #include "report_text.h"
 
 namespace emrclient::cli {
@@ -48,16 +48,10 @@ void AppendTo(const std::string& log, const std::string& bytes) {
         [[maybe_unused]] ssize_t written = ::write(STDERR_FILENO, bytes.data(), bytes.size());
         return;
     }
-    // As the library opens it: a link at the path is not followed, a FIFO does not hold the
-    // command, and only a regular file is written.
-    const int fd = ::open(
-        log.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW,
-        0600);
-    struct stat status;
-    if (fd >= 0 && ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode)) {
-        [[maybe_unused]] ssize_t written = ::write(fd, bytes.data(), bytes.size());
-    }
+    // As the library opens it.
+    const int fd = platform::OpenLogFileForAppend(log.c_str());
     if (fd >= 0) {
+        [[maybe_unused]] ssize_t written = ::write(fd, bytes.data(), bytes.size());
         ::close(fd);
     }
 }

@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "platform/call_log_file.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -10,33 +8,16 @@
 #include <string>
 
 #include "platform/call_log_setting.h"
+#include "platform/log_file_open.h"
 
 namespace emrclient::platform {
 
 namespace {
 
-// The descriptor of one open log file, closed on every way out; -1 when the path is not a
-// regular file that may be written.
-//
-// The path comes from the environment, and whoever can plant a file there must not be able to
-// stop or steer the library: O_NONBLOCK makes a FIFO without a reader fail at once instead of
-// holding the export in open(2), O_NOFOLLOW refuses a symbolic link (planted or dangling)
-// instead of appending to or creating its target, and anything else that is no regular file
-// (a FIFO with a reader, a device, a socket) is refused after the open.
+// The descriptor of one open log file (OpenLogFileForAppend), closed on every way out.
 class LogFile {
   public:
-    explicit LogFile(const char* path)
-        // The call log tells who fetched what and when from a medical-record system: owner
-        // only, whatever the umask.
-        : fd_(::open(path,
-                     O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW,
-                     0600)) {
-        struct stat status;
-        if (fd_ >= 0 && (::fstat(fd_, &status) != 0 || !S_ISREG(status.st_mode))) {
-            ::close(fd_);
-            fd_ = -1;
-        }
-    }
+    explicit LogFile(const char* path) : fd_(OpenLogFileForAppend(path)) {}
     ~LogFile() {
         if (fd_ >= 0) {
             ::close(fd_);
