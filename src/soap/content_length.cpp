@@ -2,7 +2,6 @@
 #include "soap/content_length.h"
 
 #include <cctype>
-#include <limits>
 
 #include "soap/comm_exception.h"
 #include "soap/messages.h"
@@ -13,10 +12,6 @@ namespace {
 
 constexpr std::string_view kName = "Content-Length: ";
 constexpr std::string_view kLineEnd = "\r\n";
-
-// The largest reply a std::string can hold.
-constexpr std::size_t kMaxReplyBytes =
-    static_cast<std::size_t>(std::numeric_limits<std::ptrdiff_t>::max());
 
 [[noreturn]] void ThrowBadLength() {
     throw CCommException(messages::kBadContentLength);
@@ -31,7 +26,7 @@ std::size_t ReadNumber(std::string_view value) {
     for (; position < value.size() && value[position] >= '0' && value[position] <= '9';
          ++position) {
         const auto digit = static_cast<std::size_t>(value[position] - '0');
-        if (number > (kMaxReplyBytes - digit) / 10) {
+        if (number > (kLargestReplyBytes - digit) / 10) {
             ThrowBadLength();
         }
         number = number * 10 + digit;

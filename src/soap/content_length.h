@@ -3,10 +3,15 @@
 #pragma once
 
 #include <cstddef>
+#include <limits>
 #include <optional>
 #include <string_view>
 
 namespace emrclient {
+
+// The largest reply a std::string can hold: a length that would make a longer one is unusable.
+inline constexpr std::size_t kLargestReplyBytes =
+    static_cast<std::size_t>(std::numeric_limits<std::ptrdiff_t>::max());
 
 // The byte count of the body that headerBlock (the status line and header lines, each with its
 // line end) announces with "Content-Length: ". Only this exact spelling counts, both capitals

@@ -2,7 +2,6 @@
 #include "soap/receive_loop.h"
 
 #include <algorithm>
-#include <limits>
 #include <optional>
 #include <string_view>
 
@@ -18,10 +17,6 @@
 namespace emrclient {
 
 namespace {
-
-// The largest reply a std::string can hold.
-constexpr std::size_t kMaxReplyBytes =
-    static_cast<std::size_t>(std::numeric_limits<std::ptrdiff_t>::max());
 
 [[noreturn]] void ThrowCutReply() {
     throw CCommException(messages::kBadEnvelope);
@@ -132,7 +127,7 @@ class ReplyReceiver {
     // Content-Length and bytes of the body never frame it, however the bytes arrive.
     std::optional<std::size_t> ExpectedBytes() const {
         const std::optional<std::size_t> body = AnnouncedBodyBytes(HeaderBlock());
-        if (body && *body > kMaxReplyBytes - bodyStart_) {
+        if (body && *body > kLargestReplyBytes - bodyStart_) {
             throw CCommException(messages::kBadContentLength);
         }
         return body ? std::optional<std::size_t>(bodyStart_ + *body) : std::nullopt;
