@@ -203,11 +203,8 @@ CallLogEntry::CallLogEntry(const ExportCall& call, WideString path) noexcept
 void CallLogEntry::NoteFailure(const CCommException& failure) noexcept {
     try {
         const std::u16string_view fixedPart = failure.fixedPart();
-        failure_ = Failure{WideString(fixedPart), MessageKeyOf(fixedPart), std::nullopt};
-        if (failure.serverTextUnits() != 0 ||
-            failure_->reason == std::string_view("error header")) {
-            failure_->serverTextUnits = failure.serverTextUnits();
-        }
+        failure_ =
+            Failure{WideString(fixedPart), MessageKeyOf(fixedPart), failure.serverTextUnits()};
     } catch (...) {
         failure_.reset();
     }

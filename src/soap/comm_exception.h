@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <exception>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -29,15 +30,17 @@ class CCommException : public std::exception {
     virtual const char16_t* GetErrorMessageW() const { return message_.c_str(); }
 
     const WideString& message() const { return message_; }
-    // The message without what a server wrote, and the UTF-16 units the server's text took.
+    // The message without what a server wrote, and the UTF-16 units the server's text took:
+    // nothing for a message of the library's own.
     std::u16string_view fixedPart() const {
-        return std::u16string_view(message_).substr(0, message_.size() - serverTextUnits_);
+        return std::u16string_view(message_).substr(0,
+                                                    message_.size() - serverTextUnits_.value_or(0));
     }
-    std::size_t serverTextUnits() const { return serverTextUnits_; }
+    std::optional<std::size_t> serverTextUnits() const { return serverTextUnits_; }
 
   private:
     WideString message_;
-    std::size_t serverTextUnits_ = 0;
+    std::optional<std::size_t> serverTextUnits_;
     mutable std::string narrowed_;
 };
 
