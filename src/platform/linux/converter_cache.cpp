@@ -1,12 +1,11 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "platform/linux/converter_cache.h"
 
-#include "platform/ascii_markup_code_page.h"
-
 #include <array>
 #include <cstring>
 #include <mutex>
 
+#include "platform/ascii_markup_code_page.h"
 #include "platform/library_start.h"
 #include "platform/object_pool.h"
 #include "platform/settings.h"
