@@ -63,6 +63,8 @@ class XmlBufferDocument {
     // For tests only: the next parse keeps external resources out by its resolver alone,
     // with Xerces-C's default resolution and the loading of external DTDs left on.
     void LeaveOnlyTheResolverForTests() { resolverAlone_ = true; }
+    // For tests only: the bytes the parser and its document hold now.
+    std::size_t HeldBytesForTests() const { return budget_.heldBytes(); }
 
   private:
     // Stops a parse whose elements nest too deep: the DOM's own walks (text content,

@@ -5,6 +5,7 @@
 #include <unistd.h>
 #include <xercesc/dom/DOMElement.hpp>
 #include <xercesc/dom/DOMNodeList.hpp>
+#include <xercesc/util/OutOfMemoryException.hpp>
 
 #include <cstdio>
 #include <filesystem>
@@ -258,6 +259,47 @@ TEST(XmlBufferDocument, TheResolverAloneKeepsLocalFilesOut) {
         }
         EXPECT_EQ(content.find(u"LOADED"), WideString::npos) << c.name;
     }
+}
+
+}  // namespace
+}  // namespace emrclient
+
+namespace emrclient {
+namespace {
+
+// Sets an attribute of growing length on the root until an allocation fails, and gives what
+// the document held when it stopped. More than twice the bound held means nothing stopped it.
+std::size_t HeldWhenMarkingStops(XmlBufferDocument& holder, xercesc::DOMDocument& document,
+                                 std::size_t bound) {
+    xercesc::DOMElement* root = document.getDocumentElement();
+    const WideString value(1 << 20, u'v');
+    for (unsigned i = 0;; ++i) {
+        WideString name = u"m";
+        for (char digit : std::to_string(i)) {
+            name += static_cast<char16_t>(digit);
+        }
+        try {
+            root->setAttribute(name.c_str(), value.c_str());
+        } catch (const xercesc::OutOfMemoryException&) {
+            return holder.HeldBytesForTests();
+        }
+        if (holder.HeldBytesForTests() > 2 * bound) {
+            return holder.HeldBytesForTests();
+        }
+    }
+}
+
+// The work after the parse that grows with the tree (a chart's marks, its writing) stays
+// under the parse's bound, the tree's own bytes counted.
+TEST(XmlBufferDocument, WorkOnTheTreeAfterTheParseStaysUnderTheBound) {
+    const WideString text = u"<r><a/><b/></r>";
+    XmlBufferDocument holder(text);
+    xercesc::DOMDocument* document = holder.GetDocument();
+    ASSERT_NE(document, nullptr);
+    holder.BoundFurtherWork();
+    const std::size_t bound =
+        ParseMemoryBudget::BoundFor(static_cast<std::uint32_t>(text.size() * sizeof(char16_t)));
+    EXPECT_LE(HeldWhenMarkingStops(holder, *document, bound), bound);
 }
 
 }  // namespace

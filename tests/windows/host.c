@@ -23,14 +23,23 @@
  *   <n> W                     whether Winsock is started in this process: "ok 1" when a socket
  *                             can be made, "ok 0" when ws2_32 is not loaded or says it is not
  *                             started (the host itself never starts it)
+ *   <n> B <bytes>             from now on calls get an output buffer of this many bytes and
+ *                             answer with a summary instead of the buffer (see below); 0 goes
+ *                             back to the 8 MiB buffer and the whole answer
  *   <n> Q                     end, once every call has answered
  * Replies: "<n> ok ...", or "<n> error <text>". A call answers
  *   <n> ok <result> <stack pointer change> <hex of the buffer up to its last written byte>
  * The output buffer is filled with the same marker byte as the Linux tests' buffers, so the
- * driver can rebuild the caller's buffer byte for byte. */
+ * driver can rebuild the caller's buffer byte for byte. After "B", a call answers
+ *   <n> ok <result> <stack pointer change> <length of the zero-terminated text> <hex of its
+ *   first 256 bytes at most> <hex of its last 64 bytes at most> <whether any byte after the
+ *   terminator was written: 1|0> <peak commit bytes> <peak working set bytes>
+ * with the process's peaks (GetProcessMemoryInfo) since it started. */
 #include <winsock2.h>
 
 #include <windows.h>
+
+#include <psapi.h>
 
 #include <fcntl.h>
 #include <io.h>
@@ -67,6 +76,8 @@ static volatile LONG runningCalls;
  * requests come in), how many are still to arrive at it, and the event that opens it when the
  * last one has. */
 static int gateSlots;
+/* The output buffer of the "B" request; 0 for the default buffer and the whole answer. */
+static size_t summaryBufferBytes;
 /* Whether calls run on the main thread (the "T" request). */
 static int callsOnMainThread;
 static volatile LONG gateWaiting;
@@ -256,29 +267,77 @@ struct CallJob {
     int gated;  /* waits at the gate before the call */
 };
 
+typedef BOOL(WINAPI* MemoryInfoFunction)(HANDLE, PPROCESS_MEMORY_COUNTERS, DWORD);
+
+/* The process's peak commit and working set, through kernel32's own entry (the host links
+ * nothing of psapi); zeros when it is missing. */
+static void MemoryPeaks(unsigned long long* commit, unsigned long long* workingSet) {
+    MemoryInfoFunction info = (MemoryInfoFunction)(void (*)(void))GetProcAddress(
+        GetModuleHandleA("kernel32.dll"), "K32GetProcessMemoryInfo");
+    PROCESS_MEMORY_COUNTERS counters;
+    *commit = *workingSet = 0;
+    if (info != NULL && info(GetCurrentProcess(), &counters, sizeof counters)) {
+        *commit = counters.PeakPagefileUsage;
+        *workingSet = counters.PeakWorkingSetSize;
+    }
+}
+
+/* The summary a call answers with after "B": the text's length, its ends, whether anything
+ * past its terminator was written, and the process's memory peaks. */
+static char* CallSummary(int32_t result, int32_t moved, const unsigned char* buffer, size_t size) {
+    size_t length = 0, head, tail, i;
+    int beyond = 0;
+    unsigned long long commit, workingSet;
+    char* text = malloc(1024);
+    while (length < size && buffer[length] != 0) {
+        ++length;
+    }
+    for (i = length + 1; i < size && !beyond; ++i) {
+        beyond = buffer[i] != MARKER;
+    }
+    head = length < 256 ? length : 256;
+    tail = length < 64 ? length : 64;
+    MemoryPeaks(&commit, &workingSet);
+    sprintf(text, "ok %ld %ld %lu ", (long)result, (long)moved, (unsigned long)length);
+    AppendHex(text + strlen(text), buffer, head);
+    strcat(text, " ");
+    AppendHex(text + strlen(text), buffer + length - tail, tail);
+    sprintf(text + strlen(text), " %d %llu %llu", beyond, commit, workingSet);
+    return text;
+}
+
 static DWORD WINAPI RunCall(LPVOID parameter) {
     struct CallJob* job = parameter;
-    unsigned char* buffer = malloc(BUFFER_BYTES);
+    const size_t size = summaryBufferBytes != 0 ? summaryBufferBytes : BUFFER_BYTES;
+    unsigned char* buffer = malloc(size);
     size_t touched;
     int32_t moved = 0, result;
     char* text;
-    memset(buffer, MARKER, BUFFER_BYTES);
-    job->argument[job->count] = (char*)buffer;
-    if (job->gated) {
-        if (InterlockedDecrement(&gateWaiting) == 0) {
-            SetEvent(gateOpen);
+    if (buffer == NULL) {
+        Reply(job->id, "error no memory for the output buffer");
+    } else {
+        memset(buffer, MARKER, size);
+        job->argument[job->count] = (char*)buffer;
+        if (job->gated) {
+            if (InterlockedDecrement(&gateWaiting) == 0) {
+                SetEvent(gateOpen);
+            }
+            WaitForSingleObject(gateOpen, INFINITE);
         }
-        WaitForSingleObject(gateOpen, INFINITE);
+        result = CallStandard(job->function, job->count + 1, (void* const*)job->argument, &moved);
+        if (summaryBufferBytes != 0) {
+            text = CallSummary(result, moved, buffer, size);
+        } else {
+            for (touched = size; touched > 0 && buffer[touched - 1] == MARKER; --touched) {
+            }
+            text = malloc(2 * touched + 64);
+            sprintf(text, "ok %ld %ld ", (long)result, (long)moved);
+            AppendHex(text + strlen(text), buffer, touched);
+        }
+        Reply(job->id, text);
+        free(text);
+        free(buffer);
     }
-    result = CallStandard(job->function, job->count + 1, (void* const*)job->argument, &moved);
-    for (touched = BUFFER_BYTES; touched > 0 && buffer[touched - 1] == MARKER; --touched) {
-    }
-    text = malloc(2 * touched + 64);
-    sprintf(text, "ok %ld %ld ", (long)result, (long)moved);
-    AppendHex(text + strlen(text), buffer, touched);
-    Reply(job->id, text);
-    free(text);
-    free(buffer);
     free(job->line);
     free(job);
     InterlockedDecrement(&runningCalls);
@@ -505,6 +564,11 @@ int main(void) {
                 break;
             case 'K':
                 FreeTlsSlots(id);
+                break;
+            case 'B':
+                WaitForCalls();
+                summaryBufferBytes = (size_t)strtoul(rest, NULL, 10);
+                Reply(id, "ok");
                 break;
             case 'Q':
                 WaitForCalls();

@@ -3,6 +3,7 @@
 // process, and the standby servers read through the Windows environment.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -115,6 +116,67 @@ TEST_F(WineDllTest, StandbyServersComeFromTheEnvironmentWithinItsBuffer) {
         ASSERT_TRUE(server.WaitForRequests(1, std::chrono::seconds(5)));
         EXPECT_NE(server.Requests().at(0).find("\r\nHost: 127.0.0.1"), std::string::npos);
     }
+}
+
+// A day document of about `bytes` bytes of readings, and what the chart makes of it: every
+// element marked with its tag name, behind the writer's declaration.
+struct LargeChart {
+    std::string day;
+    std::string written;
+};
+
+LargeChart MakeLargeChart(std::size_t bytes) {
+    const std::string reading =
+        "<item><time>2026-12-01 08:00</time><temperature>36.5</temperature></item>";
+    const std::string marked =
+        "<item xid=\"item\"><time xid=\"time\">2026-12-01 08:00</time>"
+        "<temperature xid=\"temperature\">36.5</temperature></item>";
+    LargeChart chart;
+    chart.day.reserve(bytes + reading.size());
+    chart.written.reserve(bytes * 3 / 2);
+    chart.day = "<root>";
+    chart.written =
+        "<?xml version=\"1.0\" encoding=\"UTF-16\" standalone=\"no\" ?><root xid=\"root\">";
+    while (chart.day.size() < bytes) {
+        chart.day += reading;
+        chart.written += marked;
+    }
+    chart.day += "</root>";
+    chart.written += "</root>";
+    return chart;
+}
+
+// A 32-bit host has 2 GiB of address space, and a tree may take at most 768 MiB of it. A
+// chart of 121 MiB arrives whole; or its parse passes the ceiling, which gives no document and
+// so the empty text, as any day document that gives none does; or its marks pass it, which
+// fails the call with the library's own text. The address space never runs out in the middle.
+TEST_F(WineDllTest, ChartOf121MiBSucceedsOrFailsCleanly) {
+    const std::size_t dayBytes = std::size_t{121} << 20;
+    const LargeChart chart = MakeLargeChart(dayBytes);
+    ScriptedServer server({
+        Answer(Reply("<root><intime>2026-12-01</intime></root>")),
+        Answer(Reply(chart.day)),
+    });
+    HostLibrary library;
+    const std::string endpoint = ServerText(server);
+    const LargeCall call =
+        HostLargeCall(3, {endpoint.c_str(), "P1", "R1", "6"}, chart.written.size() + 4096);
+    EXPECT_FALSE(call.writtenBeyond);
+    if (call.result == 1 && call.length != 0) {
+        EXPECT_EQ(call.length, chart.written.size());
+        EXPECT_EQ(call.head, chart.written.substr(0, 256));
+        EXPECT_EQ(call.tail, chart.written.substr(chart.written.size() - 64));
+    } else if (call.result != 1) {
+        EXPECT_EQ(call.result, 0);
+        EXPECT_EQ(call.head, Gbk(u"未知错误"));
+    }
+    const double mib = 1 << 20;
+    std::printf(
+        "121 MiB chart: rc %ld, %zu bytes written, peak commit %.0f MiB (%.1f x the day "
+        "document), peak working set %.0f MiB\n",
+        call.result, call.length, call.peakCommitBytes / mib,
+        call.peakCommitBytes / static_cast<double>(chart.day.size()),
+        call.peakWorkingSetBytes / mib);
 }
 
 }  // namespace

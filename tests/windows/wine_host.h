@@ -3,6 +3,8 @@
 // (support/host_library.h) that wine_host_library.cpp implements for the DLL.
 #pragma once
 
+#include <cstddef>
+#include <initializer_list>
 #include <string>
 
 namespace emrclient::testing {
@@ -46,5 +48,22 @@ bool HostWinsockStarted();
 // The thread-local-storage slots still free in the host process. The library's start takes
 // some (ACE's keys) and its stop gives back every one the DLL took.
 int HostFreeTlsSlots();
+
+// A call of the export with this ordinal with an output buffer of bufferBytes, summed up
+// instead of copied back: for results too large to pass whole between the processes.
+struct LargeCall {
+    long result = -1;
+    // The zero-terminated text the export wrote: its length, its first 256 and last 64 bytes.
+    std::size_t length = 0;
+    std::string head;
+    std::string tail;
+    // Whether a byte past the terminator was written.
+    bool writtenBeyond = false;
+    // The host process's peaks since it started.
+    unsigned long long peakCommitBytes = 0;
+    unsigned long long peakWorkingSetBytes = 0;
+};
+LargeCall HostLargeCall(unsigned ordinal, std::initializer_list<const char*> inputs,
+                        std::size_t bufferBytes);
 
 }  // namespace emrclient::testing

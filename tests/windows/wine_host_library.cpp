@@ -389,4 +389,32 @@ bool HostWinsockStarted() {
     return reply == "ok 1";
 }
 
+LargeCall HostLargeCall(unsigned ordinal, std::initializer_list<const char*> inputs,
+                        std::size_t bufferBytes) {
+    WineHost& host = WineHost::Instance();
+    if (host.Request("B " + std::to_string(bufferBytes)) != "ok") {
+        throw std::runtime_error("output buffer of the Windows host");
+    }
+    host.ForwardEnvironment();
+    std::string request = "C " + std::to_string(ordinal);
+    for (const char* input : inputs) {
+        request += " " + Hex(input);
+    }
+    std::istringstream reply(host.Request(request));
+    host.Request("B 0");
+    std::string status, head, tail;
+    long moved = 0;
+    int beyond = 0;
+    LargeCall call;
+    reply >> status >> call.result >> moved >> call.length >> head >> tail >> beyond >>
+        call.peakCommitBytes >> call.peakWorkingSetBytes;
+    if (status != "ok" || !reply) {
+        throw std::runtime_error("large call in the Windows host: " + reply.str());
+    }
+    call.head = Unhex(head);
+    call.tail = Unhex(tail);
+    call.writtenBeyond = beyond != 0;
+    return call;
+}
+
 }  // namespace emrclient::testing
