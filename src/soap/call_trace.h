@@ -19,7 +19,6 @@
 #include <vector>
 
 #include "platform/wide_string.h"
-#include "soap/receive_loop.h"
 
 namespace emrclient {
 
@@ -44,6 +43,18 @@ struct ConnectAttempt {
     // A port outside 0 to 65535, tried with no address at all.
     bool portOutOfRange = false;
     double ms = 0;
+};
+
+// How a reply's end was known, and its final status line. Held in fixed storage, so that the
+// receive loop notes it without allocating and without throwing.
+struct ReplyShape {
+    enum class Framing { None, Length, Chunked, Closed };
+    // None until the final header block is complete; Closed when it names neither chunked nor
+    // a Content-Length, so the reply ends when the peer closes.
+    Framing framing = Framing::None;
+    // The final header block's status code (`StatusCode`), -1 when its status line has none.
+    // The rest of the line is the server's text, which is not kept.
+    int statusCode = -1;
 };
 
 // The reply as it came in: bytes, the moment of the first one, and its shape.
@@ -86,27 +97,6 @@ class ActiveCallTraceScope {
   private:
     // Null when it could not be registered.
     CallTrace* trace_;
-};
-
-// A byte source that counts what passes through it and notes when the first byte came.
-class TracedByteSource final : public ByteSource {
-  public:
-    TracedByteSource(ByteSource& source, ReplyTrace& trace) : source_(source), trace_(trace) {}
-
-    std::ptrdiff_t Read(char* buffer, std::size_t capacity) override {
-        const std::ptrdiff_t count = source_.Read(buffer, capacity);
-        if (count > 0) {
-            if (!trace_.firstByte) {
-                trace_.firstByte = TraceClock::now();
-            }
-            trace_.received += static_cast<std::size_t>(count);
-        }
-        return count;
-    }
-
-  private:
-    ByteSource& source_;
-    ReplyTrace& trace_;
 };
 
 }  // namespace emrclient

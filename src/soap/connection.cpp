@@ -9,6 +9,7 @@
 #include "platform/environment_settings.h"
 #include "platform/settings.h"
 #include "platform/tcp_calls.h"
+#include "soap/traced_byte_source.h"
 
 namespace emrclient {
 

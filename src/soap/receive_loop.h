@@ -4,6 +4,7 @@
 
 #include <cstddef>
 
+#include "soap/call_trace.h"
 #include "soap/reply_bytes.h"
 
 namespace emrclient {
@@ -15,18 +16,6 @@ class ByteSource {
     // Reads at most capacity bytes into buffer. Gives the number of bytes read (> 0), 0 when
     // the peer has closed the connection, or a negative number when the read failed.
     virtual std::ptrdiff_t Read(char* buffer, std::size_t capacity) = 0;
-};
-
-// What the call log tells of a reply: how its end was known, and its final status line. Held
-// in fixed storage, so that noting it never allocates and never throws.
-struct ReplyShape {
-    enum class Framing { None, Length, Chunked, Closed };
-    // None until the final header block is complete; Closed when it names neither chunked nor
-    // a Content-Length, so the reply ends when the peer closes.
-    Framing framing = Framing::None;
-    // The final header block's status code (StatusCode), -1 when its status line has none. The
-    // rest of the line is the server's text, which is not kept.
-    int statusCode = -1;
 };
 
 // Reads one reply in pieces of at most settings::kReceiveChunkBytes and gives what the reply
@@ -60,7 +49,8 @@ struct ReplyShape {
 // once more than maxReplyBytes bytes have arrived throws CCommException
 // messages::kBadEnvelope, as a cut reply does.
 ReplyBytes ReceiveReply(ByteSource& source, std::size_t maxReplyBytes);
-// The same, with shape filled in as the framing becomes known, also for a reply that fails.
+// The same, with the call log's shape of the reply (soap/call_trace.h) filled in as the framing
+// becomes known, also for a reply that fails.
 ReplyBytes ReceiveReply(ByteSource& source, std::size_t maxReplyBytes, ReplyShape& shape);
 
 }  // namespace emrclient
