@@ -297,10 +297,7 @@ void BM_CallLogged(benchmark::State& state) {
         emrclient::CallLogEntry entry(
             emrclient::ExportCall::Fetch("InitParser", "6", nullptr, nullptr, "ZY2024000123"),
             path);
-        {
-            emrclient::ActiveCallTraceScope scope(entry.trace());
-            benchmark::DoNotOptimize(client.Call(u"GetXml", setup.params));
-        }
+        benchmark::DoNotOptimize(client.Call(u"GetXml", setup.params, &entry.trace()));
         entry.Write(1, result);
     }
     ::unlink(pattern);

@@ -13,14 +13,19 @@
 // opened or written changes nothing of what the export returns or writes: every failure of
 // the log is swallowed.
 //
+// A fetch export's work takes the call's trace and hands it down to every web-service call
+// it makes; the trace is null when the log is off:
+//
 //   return RunLoggedExport(ExportCall::Fetch("InitParser", type, nullptr, nullptr, no),
-//                          buffer, FailureReport::Silent, [&] { ... });
+//                          buffer, FailureReport::Silent,
+//                          [&](CallTrace* trace) { return Fetch(..., trace); });
 #pragma once
 
 #include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <utility>
 
 #include "exports/export_frame.h"
@@ -86,33 +91,40 @@ class CallLogEntry {
     std::optional<Failure> failure_;
 };
 
+// Runs work with the trace, or with nothing when work takes none: an xid export makes no
+// web-service call.
+template <typename Work>
+std::int32_t RunTraced(Work& work, CallTrace* trace) {
+    if constexpr (std::is_invocable_v<Work&, CallTrace*>) {
+        return work(trace);
+    } else {
+        return work();
+    }
+}
+
 // RunExport, with a log line written after the work when the call log is on.
 template <typename Work>
 std::int32_t RunLoggedExport(const ExportCall& call, char* buffer, FailureReport report,
                              Work&& work) noexcept {
     std::optional<WideString> path = CallLogPath();
     if (!path) {
-        return RunExport(buffer, report, std::forward<Work>(work));
+        return RunExport(buffer, report, [&] { return RunTraced(work, nullptr); });
     }
     CallLogEntry entry(call, std::move(*path));
-    std::int32_t code = 0;
-    {
-        ActiveCallTraceScope scope(entry.trace());
-        code = RunExport(buffer, report, [&]() -> std::int32_t {
-            try {
-                return work();
-            } catch (const CCommException& failure) {
-                entry.NoteFailure(failure);
-                throw;
-            } catch (const UnwritableParameter&) {
-                entry.NoteUnknownFailure(UnwritableParameter::kReason);
-                throw;
-            } catch (...) {
-                entry.NoteUnknownFailure("unknown");
-                throw;
-            }
-        });
-    }
+    const std::int32_t code = RunExport(buffer, report, [&]() -> std::int32_t {
+        try {
+            return RunTraced(work, &entry.trace());
+        } catch (const CCommException& failure) {
+            entry.NoteFailure(failure);
+            throw;
+        } catch (const UnwritableParameter&) {
+            entry.NoteUnknownFailure(UnwritableParameter::kReason);
+            throw;
+        } catch (...) {
+            entry.NoteUnknownFailure("unknown");
+            throw;
+        }
+    });
     entry.Write(code, buffer);
     return code;
 }

@@ -41,11 +41,12 @@ void AppendSubDocument(WideString& body, const WideString& part, DomWriter& writ
 // The chart is written as text and parsed again, like the base record, so both parts go
 // through the same steps. Its own document is gone before the text is parsed.
 WideString FetchCompositeRecord(const WideString& server, const WideString& patientId,
-                                const WideString& residenceNo) {
+                                const WideString& residenceNo, CallTrace* trace) {
     DomWriter writer;
     WideString body;
-    AppendSubDocument(body, FetchRecordXml(server, residenceNo, kBaseRecordType), writer);
-    const WideString chart = TemperatureChart::Fetch(server, patientId, residenceNo).WriteUtf16();
+    AppendSubDocument(body, FetchRecordXml(server, residenceNo, kBaseRecordType, trace), writer);
+    const WideString chart =
+        TemperatureChart::Fetch(server, patientId, residenceNo, trace).WriteUtf16();
     AppendSubDocument(body, chart, writer);
     return kCompositeHead + body + kCompositeTail;
 }

@@ -42,18 +42,21 @@ std::int32_t DeliverRecord(char* buffer, TemperatureChart chart) {
 }
 
 std::int32_t FetchByType(char* buffer, const WideString& server, const WideString& patientId,
-                         const WideString& residenceNo, const WideString& recordType) {
+                         const WideString& residenceNo, const WideString& recordType,
+                         CallTrace* trace) {
     switch (ReadRecordType(recordType)) {
         case kComposite:
-            return DeliverRecord(buffer, FetchCompositeRecord(server, patientId, residenceNo));
+            return DeliverRecord(buffer,
+                                 FetchCompositeRecord(server, patientId, residenceNo, trace));
         case kTemperatureChart:
-            return DeliverRecord(buffer, TemperatureChart::Fetch(server, patientId, residenceNo));
+            return DeliverRecord(buffer,
+                                 TemperatureChart::Fetch(server, patientId, residenceNo, trace));
         case kLisReport:
-            return DeliverRecord(buffer, FetchLisReport(server, patientId, residenceNo));
+            return DeliverRecord(buffer, FetchLisReport(server, patientId, residenceNo, trace));
         case kPacsReport:
-            return DeliverRecord(buffer, FetchPacsReport(server, patientId, residenceNo));
+            return DeliverRecord(buffer, FetchPacsReport(server, patientId, residenceNo, trace));
         default:
-            return DeliverRecord(buffer, FetchRecordXml(server, residenceNo, recordType));
+            return DeliverRecord(buffer, FetchRecordXml(server, residenceNo, recordType, trace));
     }
 }
 
@@ -62,6 +65,7 @@ std::int32_t FetchByType(char* buffer, const WideString& server, const WideStrin
 }  // namespace emrclient
 
 using emrclient::AnsiToWide;
+using emrclient::CallTrace;
 using emrclient::DeliverRecord;
 using emrclient::ExportCall;
 using emrclient::FailureReport;
@@ -71,10 +75,10 @@ extern "C" EMRCLIENT_API int32_t EMRCLIENT_CALL InitParser(const char* server,
                                                            const char* residenceNo,
                                                            const char* recordType, char* buffer) {
     const auto call = ExportCall::Fetch("InitParser", recordType, nullptr, nullptr, residenceNo);
-    return RunLoggedExport(call, buffer, FailureReport::Silent, [&] {
+    return RunLoggedExport(call, buffer, FailureReport::Silent, [&](CallTrace* trace) {
         return DeliverRecord(buffer,
                              emrclient::FetchRecordXml(AnsiToWide(server), AnsiToWide(residenceNo),
-                                                       AnsiToWide(recordType)));
+                                                       AnsiToWide(recordType), trace));
     });
 }
 
@@ -83,9 +87,9 @@ extern "C" EMRCLIENT_API int32_t EMRCLIENT_CALL InitParser2(const char* server,
                                                             const char* residenceNo,
                                                             const char* recordType, char* buffer) {
     const auto call = ExportCall::Fetch("InitParser2", recordType, nullptr, patientId, residenceNo);
-    return RunLoggedExport(call, buffer, FailureReport::MessageInBuffer, [&] {
+    return RunLoggedExport(call, buffer, FailureReport::MessageInBuffer, [&](CallTrace* trace) {
         return emrclient::FetchByType(buffer, AnsiToWide(server), AnsiToWide(patientId),
-                                      AnsiToWide(residenceNo), AnsiToWide(recordType));
+                                      AnsiToWide(residenceNo), AnsiToWide(recordType), trace);
     });
 }
 
@@ -98,13 +102,13 @@ extern "C" int32_t EMRCLIENT_CALL InitParser3(const char* server, const char* un
                                               const char* residenceNo, const char* templateNo,
                                               char* buffer) {
     const auto call = ExportCall::Fetch("InitParser3", nullptr, templateNo, nullptr, residenceNo);
-    return RunLoggedExport(call, buffer, FailureReport::MessageInBuffer, [&] {
+    return RunLoggedExport(call, buffer, FailureReport::MessageInBuffer, [&](CallTrace* trace) {
         // The second argument is read up to its zero byte and decoded like the others, as
         // hosts have always seen it handled, though nothing of it reaches the request: a
         // host that passes something unreadable there meets the same outcome as ever.
         AnsiToWide(unused);
         return DeliverRecord(
             buffer, emrclient::FetchTemplateXml(AnsiToWide(server), AnsiToWide(residenceNo),
-                                                AnsiToWide(templateNo)));
+                                                AnsiToWide(templateNo), trace));
     });
 }

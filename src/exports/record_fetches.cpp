@@ -6,23 +6,23 @@
 namespace emrclient {
 
 WideString FetchRecordXml(const WideString& server, const WideString& residenceNo,
-                          const WideString& recordType) {
-    return CallOnce(server, kGetXml, {residenceNo, recordType});
+                          const WideString& recordType, CallTrace* trace) {
+    return CallOnce(server, kGetXml, {residenceNo, recordType}, trace);
 }
 
 WideString FetchTemplateXml(const WideString& server, const WideString& residenceNo,
-                            const WideString& templateNo) {
-    return CallOnce(server, kGetTemplateXml, {residenceNo, templateNo});
+                            const WideString& templateNo, CallTrace* trace) {
+    return CallOnce(server, kGetTemplateXml, {residenceNo, templateNo}, trace);
 }
 
 WideString FetchLisReport(const WideString& server, const WideString& patientId,
-                          const WideString& residenceNo) {
-    return CallOnce(server, kGetLisReport, {residenceNo, patientId});
+                          const WideString& residenceNo, CallTrace* trace) {
+    return CallOnce(server, kGetLisReport, {residenceNo, patientId}, trace);
 }
 
 WideString FetchPacsReport(const WideString& server, const WideString& patientId,
-                           const WideString& residenceNo) {
-    return CallOnce(server, kGetPacsReport, {residenceNo, patientId});
+                           const WideString& residenceNo, CallTrace* trace) {
+    return CallOnce(server, kGetPacsReport, {residenceNo, patientId}, trace);
 }
 
 }  // namespace emrclient

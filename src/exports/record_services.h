@@ -72,12 +72,13 @@ inline constexpr ServiceMethod<3> kGetDayRecord{
 // server text goes into the endpoint URL ("http://" + server + path) as the caller gave it.
 WebServiceClient ServiceClient(const WideString& server, const char16_t* path);
 
-// One call on a client of its own: the method's first return value, or empty.
+// One call on a client of its own: the method's first return value, or empty. Recorded in
+// trace when the call log is on.
 template <std::size_t N>
 WideString CallOnce(const WideString& server, const ServiceMethod<N>& method,
-                    const std::array<WideString, N>& values) {
+                    const std::array<WideString, N>& values, CallTrace* trace) {
     WebServiceClient client = ServiceClient(server, method.path);
-    return client.Call(method.name, method.Parameters(values));
+    return client.Call(method.name, method.Parameters(values), trace);
 }
 
 }  // namespace emrclient

@@ -65,16 +65,16 @@ std::size_t MarkElements(DOMDocument& document) {
 }  // namespace
 
 TemperatureChart TemperatureChart::Fetch(const WideString& server, const WideString& patientId,
-                                         const WideString& residenceNo) {
+                                         const WideString& residenceNo, CallTrace* trace) {
     TemperatureChart chart;
     WebServiceClient client = ServiceClient(server, kTemperaturePath);
     std::optional<WideString> date = DateOfEntireRecord(client.Call(
-        kGetEntireRecord.name, kGetEntireRecord.Parameters({residenceNo, patientId, u"1"})));
+        kGetEntireRecord.name, kGetEntireRecord.Parameters({residenceNo, patientId, u"1"}), trace));
     if (!date) {
         return chart;
     }
-    WideString dayRecord =
-        client.Call(kGetDayRecord.name, kGetDayRecord.Parameters({*date, residenceNo, patientId}));
+    WideString dayRecord = client.Call(
+        kGetDayRecord.name, kGetDayRecord.Parameters({*date, residenceNo, patientId}), trace);
     chart.holder_ = std::make_unique<XmlBufferDocument>(dayRecord);
     chart.day_ = chart.holder_->GetDocument();
     if (chart.day_ == nullptr) {

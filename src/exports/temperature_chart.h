@@ -10,11 +10,12 @@
 #include <xercesc/dom/DOMDocument.hpp>
 
 #include "platform/wide_string.h"
+#include "soap/call_trace.h"
 #include "text/xml_buffer_document.h"
 
 namespace emrclient {
 
-//   TemperatureChart chart = TemperatureChart::Fetch(server, patientId, residenceNo);
+//   TemperatureChart chart = TemperatureChart::Fetch(server, patientId, residenceNo, trace);
 //   std::string ansi = chart.WriteAnsi();      // or chart.WriteUtf16()
 class TemperatureChart {
   public:
@@ -24,9 +25,10 @@ class TemperatureChart {
     // Two calls on one client of the temperature service: the patient's whole record of the
     // first week, whose first "intime" element gives the date, then that day's chart, which is
     // parsed and marked. No chart when a reply gives no document or the record no "intime".
-    // Throws what WebServiceClient throws.
+    // Throws what WebServiceClient throws. Both calls are recorded in trace when the call log
+    // is on.
     static TemperatureChart Fetch(const WideString& server, const WideString& patientId,
-                                  const WideString& residenceNo);
+                                  const WideString& residenceNo, CallTrace* trace);
 
     // The marked chart serialized, with the writer's XML declaration; the empty text when
     // there is no chart. Throws when the writer gives no text.

@@ -4,11 +4,9 @@
 // names and sizes of things, never their contents: no envelope, no parameter value, no reply
 // text. exports/call_log.h makes the line; the exchange fills the trace.
 //
-// The export that writes a log line makes a CallTrace and makes it its thread's active trace
-// for the length of the call (ActiveCallTraceScope); the exchange finds it there. With the log
-// off there is no active trace and the exchange records nothing. The trace lives on the
-// export's stack; a process-wide list holds a pointer to it, with its thread, only while the
-// export runs.
+// The export that writes a log line owns a CallTrace on its stack and hands a pointer to it
+// down to every client it calls through; with the log off it hands down null, and nothing is
+// recorded. A trace is only ever touched by the thread of the export that owns it.
 #pragma once
 
 #include <chrono>
@@ -80,23 +78,6 @@ struct ServiceCallTrace {
 // Every web-service call of one export call, in order.
 struct CallTrace {
     std::vector<ServiceCallTrace> calls;
-};
-
-// The trace of the export running on this thread, or null when none is recording.
-CallTrace* ActiveCallTrace() noexcept;
-
-// Makes trace the calling thread's active trace until the scope ends, then restores what was
-// active. Safe on several threads at once.
-class ActiveCallTraceScope {
-  public:
-    explicit ActiveCallTraceScope(CallTrace& trace) noexcept;
-    ~ActiveCallTraceScope();
-    ActiveCallTraceScope(const ActiveCallTraceScope&) = delete;
-    ActiveCallTraceScope& operator=(const ActiveCallTraceScope&) = delete;
-
-  private:
-    // Null when it could not be registered.
-    CallTrace* trace_;
 };
 
 }  // namespace emrclient

@@ -22,6 +22,15 @@ void BuildRequestInto(SoapProtocol& protocol, const WideString& method, const Pa
     protocol.BuildRequest(method, params, buffers);
 }
 
+// One attempt on the server protocol names, told to the trace.
+bool TryServer(Connection& connection, const SoapProtocol& protocol, ExchangeTrace& trace,
+               bool standby) {
+    ConnectAttempt* attempt = trace.BeginAttempt(protocol, standby);
+    const bool connected = connection.Open(protocol, attempt);
+    trace.EndAttempt(attempt, connected);
+    return connected;
+}
+
 // Each standby server in turn, on the endpoint's port and path, with a request rebuilt so its
 // Host line names the server being tried.
 bool OpenStandby(SoapProtocol& protocol, const WideString& method, const ParamMap& params,
@@ -31,7 +40,7 @@ bool OpenStandby(SoapProtocol& protocol, const WideString& method, const ParamMa
     for (const WideString& server : servers) {
         protocol.SetServer(server, protocol.GetPath(), protocol.GetPort());
         BuildRequestInto(protocol, method, params, buffers);
-        if (trace.Open(connection, protocol, true)) {
+        if (TryServer(connection, protocol, trace, true)) {
             return true;
         }
     }
@@ -41,12 +50,12 @@ bool OpenStandby(SoapProtocol& protocol, const WideString& method, const ParamMa
 }  // namespace
 
 void Exchange(SoapProtocol& protocol, const WideString& method, const ParamMap& params,
-              ResultList& results) {
-    ExchangeTrace trace(protocol, method);
+              ResultList& results, CallTrace* callTrace) {
+    ExchangeTrace trace(callTrace, protocol, method);
     RequestBuffers buffers;
     BuildRequestInto(protocol, method, params, buffers);
     Connection connection(CallDeadlineFromNow());
-    if (!trace.Open(connection, protocol, false) &&
+    if (!TryServer(connection, protocol, trace, false) &&
         !OpenStandby(protocol, method, params, buffers, connection, trace)) {
         throw CCommException(messages::kConnectFailed);
     }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "platform/wide_string.h"
+#include "soap/call_trace.h"
 #include "soap/param_map.h"
 #include "soap/soap_protocol.h"
 
@@ -16,8 +17,9 @@ namespace emrclient {
 // protocol read the reply into results. After a fall-back, protocol keeps the host of the last
 // server tried. Throws CCommException messages::kConnectFailed when no server connects,
 // messages::kSendFailed when the send fails, and what ReceiveReply, BuildRequest and
-// ParseResponse throw.
+// ParseResponse throw. When trace is given (the call log is on), the exchange is recorded in
+// it as one more call; whatever it records, the exchange does the same.
 void Exchange(SoapProtocol& protocol, const WideString& method, const ParamMap& params,
-              ResultList& results);
+              ResultList& results, CallTrace* trace = nullptr);
 
 }  // namespace emrclient

@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "soap/exchange_trace.h"
 
+#include <utility>
+
 namespace emrclient {
 
-ExchangeTrace::ExchangeTrace(const SoapProtocol& protocol, const WideString& method) noexcept {
-    CallTrace* trace = ActiveCallTrace();
+ExchangeTrace::ExchangeTrace(CallTrace* trace, const SoapProtocol& protocol,
+                             const WideString& method) noexcept {
     if (trace == nullptr) {
         return;
     }
@@ -26,28 +28,29 @@ ExchangeTrace::~ExchangeTrace() {
     }
 }
 
-bool ExchangeTrace::Open(Connection& connection, const SoapProtocol& protocol, bool standby) {
-    ConnectAttempt* attempt = nullptr;
-    if (call_ != nullptr) {
-        try {
-            ConnectAttempt noted;
-            noted.host = protocol.GetHost();
-            noted.port = protocol.GetPort();
-            noted.standby = standby;
-            call_->attempts.push_back(std::move(noted));
-            attempt = &call_->attempts.back();
-        } catch (...) {
-            attempt = nullptr;
-        }
+ConnectAttempt* ExchangeTrace::BeginAttempt(const SoapProtocol& protocol, bool standby) noexcept {
+    if (call_ == nullptr) {
+        return nullptr;
     }
+    try {
+        ConnectAttempt noted;
+        noted.host = protocol.GetHost();
+        noted.port = protocol.GetPort();
+        noted.standby = standby;
+        call_->attempts.push_back(std::move(noted));
+    } catch (...) {
+        return nullptr;
+    }
+    attemptStart_ = TraceClock::now();
+    return &call_->attempts.back();
+}
+
+void ExchangeTrace::EndAttempt(ConnectAttempt* attempt, bool connected) noexcept {
     if (attempt == nullptr) {
-        return connection.Open(protocol);
+        return;
     }
-    const TraceClock::time_point start = TraceClock::now();
-    const bool connected = connection.Open(protocol, attempt);
-    attempt->ms = MillisecondsBetween(start, TraceClock::now());
-    call_->standbyUsed = call_->standbyUsed || (connected && standby);
-    return connected;
+    attempt->ms = MillisecondsBetween(attemptStart_, TraceClock::now());
+    call_->standbyUsed = call_->standbyUsed || (connected && attempt->standby);
 }
 
 void ExchangeTrace::Sent(const RequestBuffers& buffers) noexcept {

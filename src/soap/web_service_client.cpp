@@ -18,9 +18,10 @@ WebServiceClient::WebServiceClient(WideString endpointUrl, WideString serviceNam
 
 WebServiceClient::~WebServiceClient() = default;
 
-WideString WebServiceClient::Call(const WideString& method, const ParamMap& params) {
+WideString WebServiceClient::Call(const WideString& method, const ParamMap& params,
+                                  CallTrace* trace) {
     ResultList results;
-    Exchange(*protocol_, method, params, results);
+    Exchange(*protocol_, method, params, results, trace);
     if (results.empty()) {
         return WideString();
     }

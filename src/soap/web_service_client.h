@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "platform/wide_string.h"
+#include "soap/call_trace.h"
 #include "soap/param_map.h"
 #include "soap/soap_protocol.h"
 
@@ -25,8 +26,9 @@ class WebServiceClient {
 
     // The method's first return value, or an empty string when the reply holds none. Throws
     // what the exchange throws. After a fall-back to a standby server, the next Call starts
-    // with the server the last one tried.
-    WideString Call(const WideString& method, const ParamMap& params);
+    // with the server the last one tried. With a trace (the call log is on) the call is
+    // recorded in it (Exchange).
+    WideString Call(const WideString& method, const ParamMap& params, CallTrace* trace = nullptr);
 
   private:
     std::unique_ptr<SoapProtocol> protocol_;
