@@ -1,16 +1,20 @@
 // SPDX-License-Identifier: Apache-2.0
 // The call log (SOAPCLIENT_LOG) through the library as a host loads it: the keys and values of
 // a line for a success, each framing, a failover, a fault and a cut reply; no document text,
-// parameter value or xid in it; whole lines from 8 threads; and a log that cannot be written
-// leaving every export's result and buffer exactly as without one.
+// parameter value or xid in it; whole lines from 8 threads, and from 16 each line with the
+// calls of its own export; and a log that cannot be written leaving every export's result and
+// buffer exactly as without one.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <future>
+#include <iterator>
+#include <map>
 #include <sstream>
 #include <thread>
 
@@ -470,6 +474,95 @@ TEST(ExportThreads, EightThreadsLogWholeLinesOnly) {
         fetches += name == "InitParser";
     }
     EXPECT_EQ(fetches, static_cast<std::size_t>(kThreads * kRounds / 4));
+}
+
+// The export and its record type or template number, as a line names them.
+std::string ExportOfLine(const JsonValue& line) {
+    std::string name = line.Get("export").text;
+    for (const char* argument : {"record_type", "template"}) {
+        if (line.Get(argument).type == JsonValue::Type::String) {
+            name += " " + line.Get(argument).text;
+        }
+    }
+    return name;
+}
+
+std::vector<std::string> MethodsOfLine(const JsonValue& line) {
+    std::vector<std::string> methods;
+    for (const JsonValue& call : line.Get("calls").items) {
+        methods.push_back(call.Get("method").text);
+    }
+    return methods;
+}
+
+// In the thread suite, so it runs under ThreadSanitizer as well. Each export here makes its own
+// sequence of web-service calls, so a call recorded into another thread's line, or lost, shows.
+TEST(ExportThreads, SixteenThreadsEachLineListsTheCallsOfItsOwnExport) {
+    HostLibrary library;
+    unsetenv("SOAPCLIENT_STANDBY_SERVER");
+    TemporaryDirectory directory;
+    const std::string logPath = directory.path() + "/calls.log";
+    ScopedEnvironment logSetting("SOAPCLIENT_LOG", logPath);
+    ScriptedServer server(Answer(Reply("<root><intime>2026-12-01</intime></root>")));
+    const std::string serverText = ServerText(server);
+    struct ThreadCase {
+        std::string line;
+        std::vector<std::string> methods;
+        std::function<std::int32_t(char*)> call;
+    };
+    const char* const endpoint = serverText.c_str();
+    const ThreadCase cases[] = {
+        {"InitParser 2",
+         {"GetXml"},
+         [&](char* buffer) { return library.InitParser()(endpoint, "R1", "2", buffer); }},
+        {"InitParser2 0",
+         {"GetXml", "GetEntireRecord", "GetDayRecord"},
+         [&](char* buffer) { return library.InitParser2()(endpoint, "P1", "R1", "0", buffer); }},
+        {"InitParser2 6",
+         {"GetEntireRecord", "GetDayRecord"},
+         [&](char* buffer) { return library.InitParser2()(endpoint, "P1", "R1", "6", buffer); }},
+        {"InitParser2 50",
+         {"GetLisReport"},
+         [&](char* buffer) { return library.InitParser2()(endpoint, "P1", "R1", "50", buffer); }},
+        {"InitParser3 3",
+         {"GetTemplateXml"},
+         [&](char* buffer) { return library.InitParser3()(endpoint, "", "R1", "3", buffer); }},
+        {"GetXidData",
+         {},
+         [&](char* buffer) { return library.GetXidData()("<a xid=\"k\">v</a>", "k", buffer); }},
+    };
+    constexpr int kThreads = 16;
+    constexpr int kRounds = 18;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            HostBuffer buffer;
+            for (int round = 0; round < kRounds; ++round) {
+                const ThreadCase& c = cases[(t + round) % std::size(cases)];
+                EXPECT_EQ(c.call(buffer.data()), 1) << c.line;
+            }
+        });
+    }
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+    const std::vector<std::string> lines = Lines(ReadFile(logPath));
+    ASSERT_EQ(lines.size(), static_cast<std::size_t>(kThreads * kRounds));
+    std::map<std::string, int> seen;
+    for (const std::string& text : lines) {
+        std::optional<JsonValue> line = ParseJson(text);
+        ASSERT_TRUE(line) << "not a whole line: " << text;
+        const std::string name = ExportOfLine(*line);
+        const auto c = std::find_if(std::begin(cases), std::end(cases),
+                                    [&](const ThreadCase& known) { return known.line == name; });
+        ASSERT_NE(c, std::end(cases)) << text;
+        EXPECT_EQ(MethodsOfLine(*line), c->methods) << text;
+        ++seen[name];
+    }
+    // Every export ran as often as the threads called it: 16 x 18 calls spread evenly.
+    for (const ThreadCase& c : cases) {
+        EXPECT_EQ(seen[c.line], kThreads * kRounds / static_cast<int>(std::size(cases))) << c.line;
+    }
 }
 
 TEST_F(CallLogTest, TheFileIsMadeForItsOwnerAlone) {
