@@ -16,6 +16,19 @@ if(WIN32)
         INTERFACE_LINK_LIBRARIES "ws2_32;mswsock;iphlpapi;wsock32;netapi32")
     add_library(ICU::uc INTERFACE IMPORTED)
     find_package(Threads REQUIRED)
+    # nlohmann-json is header-only and needs nothing of the target system, so the command-line
+    # host takes the Linux package's header. Its folder is linked into the build tree on its
+    # own: the whole of /usr/include on the include path would put Linux's C headers before
+    # mingw's.
+    find_path(EMRCLIENT_NLOHMANN_JSON_INCLUDE_DIR nlohmann/json.hpp PATHS /usr/include
+        NO_CMAKE_FIND_ROOT_PATH NO_DEFAULT_PATH REQUIRED)
+    set(nlohmann_json_only ${PROJECT_BINARY_DIR}/nlohmann-json-include)
+    file(MAKE_DIRECTORY ${nlohmann_json_only})
+    file(CREATE_LINK ${EMRCLIENT_NLOHMANN_JSON_INCLUDE_DIR}/nlohmann ${nlohmann_json_only}/nlohmann
+        SYMBOLIC)
+    add_library(nlohmann_json::nlohmann_json INTERFACE IMPORTED)
+    set_target_properties(nlohmann_json::nlohmann_json PROPERTIES
+        INTERFACE_INCLUDE_DIRECTORIES ${nlohmann_json_only})
     return()
 endif()
 

@@ -17,6 +17,7 @@
 #include "platform/standby_list_rule.h"
 #include "platform/timeout_setting.h"
 #include "report_text.h"
+#include "terminal_stream.h"
 #include "usage.h"
 
 namespace emrclient::cli {
@@ -160,8 +161,9 @@ std::string SettingsText(const CheckSettings& settings) {
     SettingLine(
         out, settings::kAnsiCodePageVariable,
         settings.codePageInForce + (settings.codePageUnknown ? " (names no code page)" : ""),
-        settings.codePageValue ? "set to " + settings::QuotedSettingValue(*settings.codePageValue)
-                               : "unset");
+        settings.codePageFromSystem ? "the system's ANSI code page"
+        : settings.codePageValue ? "set to " + settings::QuotedSettingValue(*settings.codePageValue)
+                                 : "unset");
     std::string standby;
     for (const std::string& server : settings.standbyServers) {
         standby += (standby.empty() ? "" : ", ") + shown(server);
@@ -351,8 +353,9 @@ int RunCheckCommand(CommonOptions common, const std::vector<std::string>& args) 
         WriteOutput(std::nullopt, ReportJson(settings, probes));
     } else {
         const std::string report = ReportText(settings, probes);
-        const bool utf8Out = common.utf8 || common.raw || IsUtf8Charset(LocaleCharset());
-        WriteOutput(std::nullopt, utf8Out ? report : Utf8ToCharset(report, LocaleCharset()));
+        const std::string charset = StreamCharset(Stream::kOutput);
+        const bool utf8Out = common.utf8 || common.raw || IsUtf8Charset(charset);
+        WriteOutput(std::nullopt, utf8Out ? report : Utf8ToCharset(report, charset));
     }
     return Serving(probes) != nullptr ? kExitOk : kExitCheckFailed;
 }

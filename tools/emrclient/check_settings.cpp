@@ -35,6 +35,9 @@ std::size_t Utf16Units(const std::string& utf8) {
 
 void ReadCodePage(CheckSettings& settings) {
     settings.codePageValue = Variable(settings::kAnsiCodePageVariable);
+#ifdef _WIN32
+    settings.codePageFromSystem = true;
+#endif
     try {
         settings.codePage = CodePage::FromEnvironment();
     } catch (const CliError&) {

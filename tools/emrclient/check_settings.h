@@ -19,6 +19,8 @@ struct CheckSettings {
     std::optional<std::string> codePageValue;
     std::string codePageInForce;
     bool codePageUnknown = false;
+    // Windows: the DLL works in the system's ANSI code page and does not read the variable.
+    bool codePageFromSystem = false;
     CodePage codePage{"936"};
 
     // SOAPCLIENT_STANDBY_SERVER: the host names as the library would read them, in the

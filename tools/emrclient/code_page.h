@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 // The library's ANSI code page, named the way the library names it, and conversions between
-// it and UTF-8 for --utf8.
+// it and UTF-8 for --utf8. Linux: ICU, as the library (code_page_icu.cpp); Windows: the
+// system's ANSI code page and its conversions (code_page_windows.cpp).
 #pragma once
 
 #include <string>
@@ -12,7 +13,7 @@ class CodePage {
   public:
     // The library's setting SOAPCLIENT_ANSI_CODEPAGE: a Windows code page number (ICU's
     // "windows-N"; 65001 is UTF-8) or a charset name; unset, 936. Throws a CliError
-    // (conversion) naming the value when it names no code page.
+    // (conversion) naming the value when it names no code page. Windows: GetACP().
     static CodePage FromEnvironment();
 
     explicit CodePage(const std::string& setting);

@@ -14,6 +14,7 @@
 #include "library_loader.h"
 #include "locale_text.h"
 #include "overrun_trap.h"
+#include "terminal_stream.h"
 #include "terminal_text.h"
 #include "usage.h"
 #include "verbose_log.h"
@@ -138,7 +139,7 @@ CliError Failure(const FetchCommand& command, const GuardedBuffer& buffer,
 // The call's log lines, readable, on standard error in the user's charset.
 void ShowCallLog(CapturedCallLog& log, const CommonOptions& common) {
     const std::string text = ReadableCallLog(log.Finish());
-    const std::string charset = common.utf8 ? "UTF-8" : LocaleCharset();
+    const std::string charset = common.utf8 ? "UTF-8" : StreamCharset(Stream::kError);
     const bool asItIs = common.raw || IsUtf8Charset(charset);
     const std::string shown = asItIs ? text : Utf8ToCharset(text, charset);
     std::fwrite(shown.data(), 1, shown.size(), stderr);

@@ -1,15 +1,10 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "guarded_buffer.h"
 
-#include <sys/mman.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
-#include <string>
 
-#include "exit_status.h"
+#include "guard_pages.h"
 
 namespace emrclient::cli {
 
@@ -21,37 +16,19 @@ bool AllMarker(const char* begin, const char* end) {
     });
 }
 
-CliError NoMemory(std::size_t capacity, int error) {
-    return CliError(kExitInputOutput, "cannot reserve a buffer of " + std::to_string(capacity) +
-                                          " bytes: " + std::strerror(error));
-}
-
 }  // namespace
 
 GuardedBuffer::GuardedBuffer(std::size_t capacity, Fill fill) : capacity_(capacity), fill_(fill) {
-    const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
-    if (capacity > SIZE_MAX - kMinGuardBytes - 2 * page) {
-        throw NoMemory(capacity, ENOMEM);
-    }
-    accessibleBytes_ = (capacity + kMinGuardBytes + page - 1) / page * page;
-    mappedBytes_ = accessibleBytes_ + page;
-    void* mapped = mmap(nullptr, mappedBytes_, PROT_READ | PROT_WRITE,
-                        MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-    if (mapped == MAP_FAILED) {
-        throw NoMemory(capacity, errno);
-    }
-    base_ = static_cast<char*>(mapped);
-    if (mprotect(base_ + accessibleBytes_, page, PROT_NONE) != 0) {
-        int error = errno;
-        munmap(base_, mappedBytes_);
-        throw NoMemory(capacity, error);
-    }
+    const GuardPages pages = MapGuardPages(capacity, kMinGuardBytes);
+    base_ = pages.base;
+    accessibleBytes_ = pages.accessibleBytes;
+    mappedBytes_ = pages.mappedBytes;
     char* fillFrom = fill == Fill::kWhole ? base_ : base_ + capacity_;
     std::memset(fillFrom, kMarker, static_cast<std::size_t>(base_ + accessibleBytes_ - fillFrom));
 }
 
 GuardedBuffer::~GuardedBuffer() {
-    munmap(base_, mappedBytes_);
+    UnmapGuardPages({base_, accessibleBytes_, mappedBytes_});
 }
 
 bool GuardedBuffer::GuardIntact() const {

@@ -1,13 +1,20 @@
 // SPDX-License-Identifier: Apache-2.0
 // The network steps of `emrclient check`, each timed: resolving a host name, a TCP connect
-// bounded by the connect time-out, and an HTTP GET that reads the reply's status line. Plain
-// POSIX sockets: the command-line host uses nothing of the library but its exports.
+// bounded by the connect time-out, and an HTTP GET that reads the reply's status line. The
+// system's own sockets (http_probe_posix.cpp, http_probe_windows.cpp with Winsock): the
+// command-line host uses nothing of the library but its exports.
 #pragma once
 
+#ifdef _WIN32
+#include <winsock2.h>
+#include <ws2tcpip.h>
+#else
 #include <netinet/in.h>
 #include <sys/socket.h>
+#endif
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -38,6 +45,11 @@ struct ConnectOutcome {
 // One TCP connection, open for as long as the object lives.
 class ProbeSocket {
   public:
+#ifdef _WIN32
+    using Native = SOCKET;
+#else
+    using Native = int;
+#endif
     ProbeSocket() = default;
     ~ProbeSocket();
     ProbeSocket(const ProbeSocket&) = delete;
@@ -45,10 +57,13 @@ class ProbeSocket {
 
     // Connects to the resolved address, waiting at most timeout.
     ConnectOutcome Connect(const Resolution& resolution, std::chrono::milliseconds timeout);
-    int fd() const { return fd_; }
+    Native fd() const {
+        return fd_;
+    }
 
   private:
-    int fd_ = -1;
+    // -1, or INVALID_SOCKET: no socket.
+    Native fd_ = static_cast<Native>(-1);
 };
 
 struct GetOutcome {
@@ -64,5 +79,16 @@ struct GetOutcome {
 // runs from the send to the status line.
 GetOutcome Get(ProbeSocket& socket, const std::string& target, const std::string& hostHeader,
                std::chrono::milliseconds wait);
+
+// ---- shared by both systems' Get (http_probe.cpp)
+
+// A status line longer than this is no HTTP reply worth reading on.
+inline constexpr std::size_t kLongestStatusLine = 1024;
+
+std::string ProbeRequest(const std::string& target, const std::string& hostHeader);
+// Whether the bytes read so far end the reading: a whole status line, or too many bytes.
+bool HoldsStatusLine(const std::string& reply);
+// The outcome's status line, status code and error from what was read.
+void TakeStatusLine(const std::string& reply, GetOutcome& outcome);
 
 }  // namespace emrclient::cli

@@ -134,8 +134,7 @@ ConnectOutcome ProbeSocket::Connect(const Resolution& resolution,
 GetOutcome Get(ProbeSocket& socket, const std::string& target, const std::string& hostHeader,
                std::chrono::milliseconds wait) {
     GetOutcome outcome;
-    const std::string request = "GET " + target + " HTTP/1.1\r\nHost: " + hostHeader +
-                                "\r\nAccept: text/xml\r\nConnection: close\r\n\r\n";
+    const std::string request = ProbeRequest(target, hostHeader);
     const Clock::time_point start = Clock::now();
     std::size_t sent = 0;
     while (sent < request.size()) {
@@ -152,9 +151,7 @@ GetOutcome Get(ProbeSocket& socket, const std::string& target, const std::string
         sent += count > 0 ? static_cast<std::size_t>(count) : 0;
     }
     std::string reply;
-    // A status line longer than this is no HTTP reply worth reading on.
-    constexpr std::size_t kLongestStatusLine = 1024;
-    while (reply.find("\r\n") == std::string::npos && reply.size() < kLongestStatusLine) {
+    while (!HoldsStatusLine(reply)) {
         if (!WaitFor(socket.fd(), POLLIN, wait)) {
             outcome.error = "no reply within " + std::to_string(wait.count()) + " ms";
             return outcome;
@@ -174,18 +171,7 @@ GetOutcome Get(ProbeSocket& socket, const std::string& target, const std::string
         reply.append(buffer, static_cast<std::size_t>(count));
     }
     outcome.ms = MillisecondsSince(start);
-    const std::size_t end = reply.find("\r\n");
-    outcome.statusLine = reply.substr(0, std::min(end, reply.size()));
-    // "HTTP/1.1 200 OK": the code is the second word.
-    if (outcome.statusLine.compare(0, 5, "HTTP/") == 0) {
-        const std::size_t space = outcome.statusLine.find(' ');
-        if (space != std::string::npos) {
-            outcome.status = std::atoi(outcome.statusLine.c_str() + space + 1);
-        }
-    }
-    if (outcome.status == 0) {
-        outcome.error = reply.empty() ? "closed without a reply" : "no HTTP status line";
-    }
+    TakeStatusLine(reply, outcome);
     return outcome;
 }
 

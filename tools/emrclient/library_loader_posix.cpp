@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <climits>
-#include <cstdlib>
 #include <vector>
 
 #include "exit_status.h"
@@ -15,7 +14,6 @@ namespace emrclient::cli {
 
 namespace {
 
-constexpr const char* kLibraryVariable = "EMRCLIENT_LIBRARY";
 constexpr const char* kInstalledName = "libemrclient.so.0";
 constexpr const char* kBesideName = "libemrclient.so";
 
@@ -30,7 +28,9 @@ std::string ExecutableDirectory() {
     return slash == std::string::npos ? "." : executable.substr(0, slash);
 }
 
-std::vector<std::string> DefaultCandidates() {
+}  // namespace
+
+std::vector<std::string> DefaultLibraryCandidates() {
     const std::string dir = ExecutableDirectory();
     std::vector<std::string> candidates;
 #ifdef EMRCLIENT_INSTALL_LIBDIR
@@ -49,29 +49,8 @@ std::vector<std::string> DefaultCandidates() {
     return candidates;
 }
 
-}  // namespace
-
-std::string ResolveLibraryPath(const std::optional<std::string>& option) {
-    if (option) {
-        if (option->empty()) {
-            throw UsageError("option --library needs a value");
-        }
-        return *option;
-    }
-    const char* fromEnvironment = std::getenv(kLibraryVariable);
-    if (fromEnvironment != nullptr && *fromEnvironment != '\0') {
-        return fromEnvironment;
-    }
-    std::string tried;
-    for (const std::string& candidate : DefaultCandidates()) {
-        if (access(candidate.c_str(), F_OK) == 0) {
-            return candidate;
-        }
-        tried += "\n  " + candidate;
-    }
-    throw CliError(kExitLibraryNotLoadable,
-                   "libemrclient not found; give it with --library PATH or " +
-                       std::string(kLibraryVariable) + "; looked for:" + tried);
+bool LibraryFileExists(const std::string& path) {
+    return access(path.c_str(), F_OK) == 0;
 }
 
 LoadedLibrary::LoadedLibrary(const std::string& path)
@@ -85,6 +64,11 @@ LoadedLibrary::LoadedLibrary(const std::string& path)
 
 LoadedLibrary::~LoadedLibrary() {
     dlclose(handle_);
+}
+
+std::optional<std::string> LoadedLibrary::FileVersion() const {
+    // A shared object carries its version in its file name, which LoadedFile shows.
+    return std::nullopt;
 }
 
 std::string LoadedLibrary::LoadedFile() const {

@@ -10,6 +10,7 @@
 #include "fetch_command.h"
 #include "io.h"
 #include "options.h"
+#include "terminal_stream.h"
 #include "usage.h"
 #include "version.h"
 #include "xid_command.h"
@@ -62,6 +63,7 @@ int Run(const std::vector<std::string>& args) {
 
 int main(int argc, char** argv) {
     using namespace emrclient::cli;
+    PrepareStandardStreams();
     try {
         return Run(std::vector<std::string>(argv + 1, argv + argc));
     } catch (const CliError& error) {

@@ -1,19 +1,19 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "terminal_text.h"
 
-#include <unistd.h>
-
 #include "exit_status.h"
 #include "locale_text.h"
+#include "terminal_stream.h"
 
 namespace emrclient::cli {
 
 TerminalText::TerminalText(bool utf8, bool raw)
     : codePage_(CodePage::FromEnvironment()),
       utf8_(utf8),
-      readerCharset_(utf8 ? "UTF-8" : LocaleCharset()),
-      convertArguments_(utf8 || (!raw && IsUtf8Charset(readerCharset_))),
-      convertOutput_(utf8 || (!raw && isatty(STDOUT_FILENO) == 1)) {
+      messageCharset_(utf8 ? "UTF-8" : StreamCharset(Stream::kError)),
+      outputCharset_(utf8 ? "UTF-8" : StreamCharset(Stream::kOutput)),
+      convertArguments_(utf8 || (!raw && IsUtf8Charset(LocaleCharset()))),
+      convertOutput_(utf8 || (!raw && IsTerminal(Stream::kOutput))) {
     if (utf8 && raw) {
         throw UsageError("--utf8 and --raw exclude each other");
     }
@@ -42,16 +42,16 @@ std::string TerminalText::DocumentToLibrary(const std::string& text) const {
 }
 
 std::string TerminalText::Message(std::string_view bytes) const {
-    return ToReader(bytes);
+    return ToReader(bytes, messageCharset_);
 }
 
 std::string TerminalText::Output(std::string_view bytes) const {
-    return convertOutput_ ? ToReader(bytes) : std::string(bytes);
+    return convertOutput_ ? ToReader(bytes, outputCharset_) : std::string(bytes);
 }
 
-std::string TerminalText::ToReader(std::string_view bytes) const {
+std::string TerminalText::ToReader(std::string_view bytes, const std::string& charset) const {
     std::string utf8 = codePage_.ToUtf8(bytes);
-    return IsUtf8Charset(readerCharset_) ? utf8 : Utf8ToCharset(utf8, readerCharset_);
+    return IsUtf8Charset(charset) ? utf8 : Utf8ToCharset(utf8, charset);
 }
 
 }  // namespace emrclient::cli

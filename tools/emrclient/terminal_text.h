@@ -2,9 +2,12 @@
 // Which texts are converted between the user's charset and the library's code page:
 //   arguments   --utf8: from UTF-8; in a UTF-8 locale likewise, unless --raw; else as typed
 //   FILE        --utf8: from UTF-8; else as it is (documents are data)
-//   failure     always into the user's charset: UTF-8 with --utf8, else the locale's
-//   output      --utf8: into UTF-8; on a terminal into the locale's charset; --raw, a pipe
-//               or a file: the library's bytes
+//   failure     always into the user's charset: UTF-8 with --utf8, else standard error's
+//   output      --utf8: into UTF-8; on a terminal into its charset; --raw, a pipe or a
+//               file: the library's bytes
+// A stream's charset is the locale's on POSIX, and on Windows the console's output code page
+// (terminal_stream.h); the user's arguments are in the locale's charset, on Windows the ANSI
+// code page.
 #pragma once
 
 #include <string>
@@ -30,12 +33,14 @@ class TerminalText {
     std::string Output(std::string_view bytes) const;
 
   private:
-    std::string ToReader(std::string_view bytes) const;
+    std::string ToReader(std::string_view bytes, const std::string& charset) const;
 
     CodePage codePage_;
     bool utf8_;
-    // The charset the user reads: UTF-8 with --utf8, else the locale's.
-    std::string readerCharset_;
+    // The charsets the user reads on standard error and output: UTF-8 with --utf8, else the
+    // stream's.
+    std::string messageCharset_;
+    std::string outputCharset_;
     bool convertArguments_;
     bool convertOutput_;
 };

@@ -13,6 +13,10 @@ int RunVersionCommand(const CommonOptions& common) {
     std::cout << "emrclient " << EMRCLIENT_VERSION << std::endl;
     LoadedLibrary library(ResolveLibraryPath(common.library));
     std::cout << "library: " << library.LoadedFile() << std::endl;
+    // A DLL's version resource tells the build apart where its file name does not.
+    if (const std::optional<std::string> version = library.FileVersion()) {
+        std::cout << "library file version: " << *version << std::endl;
+    }
     return kExitOk;
 }
 

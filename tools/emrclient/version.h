@@ -8,7 +8,8 @@ namespace emrclient::cli {
 
 // Prints "emrclient <version>", then loads the library as every command does and prints
 // "library: <file>" (the loaded file, links resolved, so its name carries the library's
-// version). Throws a CliError when the library cannot be loaded.
+// version), and on Windows "library file version: <a.b.c.d>" from the DLL's version resource.
+// Throws a CliError when the library cannot be loaded.
 int RunVersionCommand(const CommonOptions& common);
 
 }  // namespace emrclient::cli

@@ -1,0 +1,224 @@
+// SPDX-License-Identifier: Apache-2.0
+// The probe's steps on Winsock: select() where POSIX polls, WSAGetLastError where it reads
+// errno.
+#include <winsock2.h>
+#include <ws2tcpip.h>
+
+#include <climits>
+#include <cstring>
+
+#include "http_probe.h"
+#include "windows_text.h"
+
+namespace emrclient::cli {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double MillisecondsSince(Clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+// Winsock for the life of the program: started at the first probe, cleaned up at exit.
+class Winsock {
+  public:
+    Winsock() {
+        WSADATA data;
+        started_ = WSAStartup(MAKEWORD(2, 2), &data) == 0;
+    }
+    ~Winsock() {
+        if (started_) {
+            WSACleanup();
+        }
+    }
+    Winsock(const Winsock&) = delete;
+    Winsock& operator=(const Winsock&) = delete;
+
+  private:
+    bool started_ = false;
+};
+
+void StartWinsock() {
+    static Winsock winsock;
+}
+
+// The words the call log uses for the same failures.
+std::string SocketError(int error) {
+    switch (error) {
+        case WSAECONNREFUSED:
+            return "refused";
+        case WSAETIMEDOUT:
+            return "timed out";
+        case WSAEHOSTUNREACH:
+        case WSAENETUNREACH:
+            return "unreachable";
+        default:
+            return windows::SystemErrorText(static_cast<unsigned long>(error));
+    }
+}
+
+struct AddressList {
+    addrinfo* list = nullptr;
+    ~AddressList() {
+        if (list != nullptr) {
+            ::freeaddrinfo(list);
+        }
+    }
+};
+
+int Lookup(const std::string& host, std::uint16_t port, int flags, AddressList& found) {
+    addrinfo hints{};
+    // The library connects over IPv4.
+    hints.ai_family = AF_INET;
+    hints.ai_socktype = SOCK_STREAM;
+    hints.ai_flags = flags;
+    return ::getaddrinfo(host.c_str(), std::to_string(port).c_str(), &hints, &found.list);
+}
+
+// The address as text, without inet_ntop, which Windows XP lacks.
+std::string DottedQuad(const sockaddr_in& address) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(&address.sin_addr);
+    return std::to_string(bytes[0]) + "." + std::to_string(bytes[1]) + "." +
+           std::to_string(bytes[2]) + "." + std::to_string(bytes[3]);
+}
+
+timeval Timeval(std::chrono::milliseconds wait) {
+    const long long ms = wait.count() > INT_MAX ? INT_MAX : wait.count();
+    timeval time{};
+    time.tv_sec = static_cast<long>(ms / 1000);
+    time.tv_usec = static_cast<long>(ms % 1000 * 1000);
+    return time;
+}
+
+enum class Readiness { kReady, kFailed, kTimedOut };
+
+// Waits until the socket can be read or written. A connect that fails shows in the exception
+// set, not in the write set as on POSIX.
+Readiness WaitFor(SOCKET socket, bool write, std::chrono::milliseconds wait) {
+    fd_set ready;
+    fd_set failed;
+    FD_ZERO(&ready);
+    FD_ZERO(&failed);
+    FD_SET(socket, &ready);
+    FD_SET(socket, &failed);
+    timeval time = Timeval(wait);
+    const int count =
+        ::select(0, write ? nullptr : &ready, write ? &ready : nullptr, &failed, &time);
+    if (count == 0) {
+        return Readiness::kTimedOut;
+    }
+    return count > 0 && FD_ISSET(socket, &ready) ? Readiness::kReady : Readiness::kFailed;
+}
+
+}  // namespace
+
+Resolution Resolve(const std::string& host, std::uint16_t port) {
+    StartWinsock();
+    Resolution resolution;
+    const Clock::time_point start = Clock::now();
+    AddressList found;
+    int result = Lookup(host, port, AI_NUMERICHOST, found);
+    if (result == EAI_NONAME) {
+        result = Lookup(host, port, 0, found);
+    }
+    resolution.ms = MillisecondsSince(start);
+    if (result != 0 || found.list == nullptr) {
+        resolution.error = result != 0 ? SocketError(result) : "no address";
+        return resolution;
+    }
+    resolution.resolved = true;
+    std::memcpy(&resolution.socketAddress, found.list->ai_addr, found.list->ai_addrlen);
+    resolution.socketAddressLength = static_cast<socklen_t>(found.list->ai_addrlen);
+    resolution.address = DottedQuad(*reinterpret_cast<const sockaddr_in*>(found.list->ai_addr));
+    return resolution;
+}
+
+ProbeSocket::~ProbeSocket() {
+    if (fd_ != INVALID_SOCKET) {
+        ::closesocket(fd_);
+    }
+}
+
+ConnectOutcome ProbeSocket::Connect(const Resolution& resolution,
+                                    std::chrono::milliseconds timeout) {
+    StartWinsock();
+    ConnectOutcome outcome;
+    const Clock::time_point start = Clock::now();
+    fd_ = ::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    u_long nonBlocking = 1;
+    if (fd_ == INVALID_SOCKET || ::ioctlsocket(fd_, FIONBIO, &nonBlocking) != 0) {
+        outcome.error = SocketError(WSAGetLastError());
+        return outcome;
+    }
+    int error = 0;
+    if (::connect(fd_, reinterpret_cast<const sockaddr*>(&resolution.socketAddress),
+                  resolution.socketAddressLength) != 0) {
+        error = WSAGetLastError();
+        if (error == WSAEWOULDBLOCK) {
+            const Readiness readiness = WaitFor(fd_, true, timeout);
+            error = readiness == Readiness::kReady ? 0 : WSAETIMEDOUT;
+            if (readiness == Readiness::kFailed) {
+                int length = sizeof error;
+                if (::getsockopt(fd_, SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&error),
+                                 &length) != 0) {
+                    error = WSAGetLastError();
+                }
+            }
+        }
+    }
+    outcome.ms = MillisecondsSince(start);
+    outcome.connected = error == 0;
+    if (!outcome.connected) {
+        outcome.error = SocketError(error);
+    }
+    return outcome;
+}
+
+GetOutcome Get(ProbeSocket& socket, const std::string& target, const std::string& hostHeader,
+               std::chrono::milliseconds wait) {
+    GetOutcome outcome;
+    const std::string request = ProbeRequest(target, hostHeader);
+    const Clock::time_point start = Clock::now();
+    std::size_t sent = 0;
+    while (sent < request.size()) {
+        if (WaitFor(socket.fd(), true, wait) == Readiness::kTimedOut) {
+            outcome.error = "send timed out";
+            return outcome;
+        }
+        const int count =
+            ::send(socket.fd(), request.data() + sent, static_cast<int>(request.size() - sent), 0);
+        const int error = count < 0 ? WSAGetLastError() : 0;
+        if (count < 0 && error != WSAEINTR && error != WSAEWOULDBLOCK) {
+            outcome.error = "send failed: " + SocketError(error);
+            return outcome;
+        }
+        sent += count > 0 ? static_cast<std::size_t>(count) : 0;
+    }
+    std::string reply;
+    while (!HoldsStatusLine(reply)) {
+        if (WaitFor(socket.fd(), false, wait) == Readiness::kTimedOut) {
+            outcome.error = "no reply within " + std::to_string(wait.count()) + " ms";
+            return outcome;
+        }
+        char buffer[512];
+        const int count = ::recv(socket.fd(), buffer, sizeof buffer, 0);
+        if (count == 0) {
+            break;
+        }
+        if (count < 0) {
+            const int error = WSAGetLastError();
+            if (error == WSAEINTR || error == WSAEWOULDBLOCK) {
+                continue;
+            }
+            outcome.error = "receive failed: " + SocketError(error);
+            return outcome;
+        }
+        reply.append(buffer, static_cast<std::size_t>(count));
+    }
+    outcome.ms = MillisecondsSince(start);
+    TakeStatusLine(reply, outcome);
+    return outcome;
+}
+
+}  // namespace emrclient::cli
