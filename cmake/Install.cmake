@@ -2,11 +2,14 @@
 include(CMakePackageConfigHelpers)
 
 # The Windows DLL ships as a folder of its own (scripts/package zips it): the DLL and its debug
-# file, the header, the module-definition file, the import library, README-windows.txt, the
-# license texts of what is linked in, and SHA256SUMS of them all.
+# file, the command-line host emrclient.exe beside it, the header, the module-definition file,
+# the import library, README-windows.txt, the license texts of what is linked in, and
+# SHA256SUMS of them all.
 if(WIN32)
     install(FILES $<TARGET_FILE:emrclient> ${PROJECT_BINARY_DIR}/emrclient.dll.debug
         ${PROJECT_BINARY_DIR}/README-windows.txt DESTINATION .)
+    # Beside the DLL, which it loads from its own folder.
+    install(TARGETS emrclient-cli RUNTIME DESTINATION .)
     install(FILES ${PROJECT_SOURCE_DIR}/include/emrclient/emrclient.h
         DESTINATION include/emrclient)
     install(FILES ${PROJECT_SOURCE_DIR}/src/platform/windows/exports.def DESTINATION .

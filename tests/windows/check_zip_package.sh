@@ -2,8 +2,9 @@
 # SPDX-License-Identifier: Apache-2.0
 # The Windows zip of scripts/package, unpacked: it holds what a Windows host needs; the
 # smallest C host of its README-windows.txt and a host linked with its import library run
-# under Wine against the DLL from the zip; and the Wine host runs the DLL-only test cases
-# (load and start, version resource, standby servers) against that DLL.
+# under Wine against the DLL from the zip; emrclient.exe from the zip loads the DLL beside it;
+# and the Wine host runs the DLL-only test cases (load and start, version resource, standby
+# servers) against that DLL.
 #   check_zip_package.sh <zip> <version> <mingw cc> <wine> <wine_test program>
 # WINEPREFIX and the other Wine settings come from the environment.
 set -eu
@@ -23,7 +24,7 @@ fail() {
 [ -f "$zip" ] || fail "no $zip (scripts/package)"
 unzip -q "$zip" -d "$work"
 top=$work/emrclient-$version-win32
-for file in emrclient.dll emrclient.dll.debug include/emrclient/emrclient.h emrclient.def \
+for file in emrclient.dll emrclient.dll.debug emrclient.exe include/emrclient/emrclient.h emrclient.def \
     lib/emrclient.lib README-windows.txt licenses/xerces-c/LICENSE licenses/xerces-c/NOTICE \
     licenses/ace/COPYING licenses/emrclient/LICENSE licenses/emrclient/NOTICE CHANGELOG.md; do
     [ -f "$top/$file" ] || fail "the zip has no $file"
@@ -58,6 +59,15 @@ HOST
 printed=$(cd "$top" && "$wine" linked-host.exe | tr -d '\r')
 [ "$printed" = "12 34" ] || fail "the host linked with emrclient.lib printed '$printed'"
 
+# The command-line host from the zip finds the DLL beside it, and the DLL's version resource.
+shown=$(cd "$top" && "$wine" emrclient.exe --version | tr -d '\r')
+case $shown in
+*"library file version: $version."*) ;;
+*) fail "emrclient.exe --version from the zip printed '$shown'" ;;
+esac
+printed=$(printf '<t xid="5">56</t>' | (cd "$top" && "$wine" emrclient.exe xid 5) | tr -d '\r')
+[ "$printed" = 56 ] || fail "emrclient.exe xid from the zip printed '$printed'"
+
 # Each case in a program of its own, as CTest runs them: a case that counts on a fresh host
 # process gets one.
 cases=$("$wine_test" --gtest_list_tests --gtest_filter='WineDllTest.*:WineStartTest.*' |
@@ -88,8 +98,10 @@ cut -c 67- "$top/SHA256SUMS" | sort >"$work/summed-files"
 cmp -s "$work/zip-files" "$work/summed-files" ||
     fail "SHA256SUMS does not list the zip's files: $(diff "$work/zip-files" "$work/summed-files" |
         sed -n 's/^[<>] //p' | tr '\n' ' ')"
-grep -q '^[0-9a-f]\{64\}  emrclient\.dll$' "$top/SHA256SUMS" ||
-    fail "SHA256SUMS does not list emrclient.dll"
+for program in emrclient.dll emrclient.exe; do
+    grep -q "^[0-9a-f]\{64\}  $program\$" "$top/SHA256SUMS" ||
+        fail "SHA256SUMS does not list $program"
+done
 (cd "$top" && sha256sum --quiet -c SHA256SUMS) >"$work/sums.log" 2>&1 || {
     cat "$work/sums.log" >&2
     fail "the zip's files do not match its SHA256SUMS"

@@ -1,12 +1,22 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "usage.h"
 
+// The lines that name how and where the system's library is loaded.
+#ifdef _WIN32
+#define EMRCLIENT_USAGE_LOADS "Loads emrclient.dll with LoadLibrary, as a host program does"
+#define EMRCLIENT_USAGE_LIBRARY_DEFAULT "beside this program (emrclient.dll in its folder)"
+#else
+#define EMRCLIENT_USAGE_LOADS "Loads libemrclient with dlopen, as a host program does"
+#define EMRCLIENT_USAGE_LIBRARY_DEFAULT \
+    "beside this program (../lib/libemrclient.so.0, then ./libemrclient.so)"
+#endif
+
 namespace emrclient::cli {
 
 const char* UsageText() {
     return R"(Usage: emrclient [--library PATH] [--utf8] COMMAND [OPTIONS]
 
-Loads libemrclient with dlopen, as a host program does, and calls one export.
+)" EMRCLIENT_USAGE_LOADS R"(, and calls one export.
 
 Commands:
   xid [--dom] XID [FILE]
@@ -38,7 +48,7 @@ Fetch options (record, xml, template):
 
 Common options:
   --library PATH  the library to load; default $EMRCLIENT_LIBRARY, else the one installed
-                  beside this program (../lib/libemrclient.so.0, then ./libemrclient.so)
+                  )" EMRCLIENT_USAGE_LIBRARY_DEFAULT R"(
   --utf8          arguments and FILE are converted from UTF-8 to the library's code page,
                   output and failure texts from it to UTF-8, whatever the locale and output
   --raw           arguments and output as bytes, unchanged, also on a terminal
