@@ -6,10 +6,6 @@
 #include <xercesc/sax/SAXParseException.hpp>
 #include <xercesc/sax2/Attributes.hpp>
 #include <xercesc/sax2/DefaultHandler.hpp>
-#include <xercesc/sax2/SAX2XMLReader.hpp>
-#include <xercesc/sax2/XMLReaderFactory.hpp>
-#include <xercesc/util/OutOfMemoryException.hpp>
-#include <xercesc/util/SecurityManager.hpp>
 #include <xercesc/util/XMLString.hpp>
 #include <xercesc/util/XMLUni.hpp>
 
@@ -20,13 +16,13 @@
 #include <memory>
 #include <optional>
 #include <string_view>
+#include <utility>
 
 #include "platform/settings.h"
 #include "text/ansi_text_pieces.h"
 #include "text/native_utf16.h"
 #include "text/nesting_rise.h"
-#include "text/parse_memory_budget.h"
-#include "text/xml_parse_safety.h"
+#include "text/sax_buffer_reader.h"
 
 namespace emrclient {
 
@@ -37,107 +33,20 @@ using Outcome = XidReading::Outcome;
 // MaxNestingRise of the text after its first units units, or nothing when it cannot be told.
 using RestRise = std::function<std::optional<std::size_t>(std::size_t units)>;
 
-// Thrown from a handler to end the read with its outcome; Xerces-C passes it to the caller of
-// parse as it passes every exception that is not its own.
-struct ReadEnds {
-    Outcome outcome;
-};
-
-// Follows the parse event by event as XmlBufferDocument's tree and depth limit would, keeping
-// only the matching element's text.
-class XidTextHandler final : public DefaultHandler {
-  public:
-    XidTextHandler(RestRise& restRise, const WideString& value, const SAX2XMLReader& reader)
-        : restRise_(restRise), value_(value), reader_(reader) {}
-
-    bool sawElement() const { return sawElement_; }
-    WideString& content() { return content_; }
-
-    // As XmlBufferDocument's depth limit counts: every element when it opens, the one past
-    // the limit ending the parse without a document.
-    void startElement(const XMLCh*, const XMLCh*, const XMLCh*,
-                      const Attributes& attributes) override {
-        if (++depth_ > settings::kMaxElementDepth) {
-            throw ReadEnds{Outcome::NoDocument};
-        }
-        sawElement_ = true;
-        if (!found_ && matchDepth_ == 0) {
-            // By qualified name, as DOMElement::getAttribute looks it up.
-            const XMLCh* xid = attributes.getValue(u"xid");
-            if (value_ == (xid != nullptr ? xid : u"")) {
-                matchDepth_ = depth_;
-            }
-        }
-    }
-
-    void endElement(const XMLCh*, const XMLCh*, const XMLCh*) override {
-        const bool matchEnds = matchDepth_ != 0 && depth_ == matchDepth_;
-        if (depth_ > 0) {
-            --depth_;
-        }
-        if (matchEnds) {
-            matchDepth_ = 0;
-            found_ = true;
-            if (!LaterTextCanOverflow()) {
-                throw ReadEnds{Outcome::Text};
-            }
-        }
-    }
-
-    void characters(const XMLCh* chars, const XMLSize_t length) override {
-        if (matchDepth_ != 0) {
-            content_.append(chars, length);
-        }
-    }
-    // Whitespace the DOM keeps as text too.
-    void ignorableWhitespace(const XMLCh* chars, const XMLSize_t length) override {
-        characters(chars, length);
-    }
-
-    // Only a DTD with a subset is reported; a bare <!DOCTYPE name> declares nothing.
-    void startDTD(const XMLCh*, const XMLCh*, const XMLCh*) override {
-        throw ReadEnds{Outcome::NeedsTree};
-    }
-    void warning(const SAXParseException&) override { throw ReadEnds{Outcome::NeedsTree}; }
-    void error(const SAXParseException&) override { throw ReadEnds{Outcome::NeedsTree}; }
-    // Returning leaves the scanner to stop at its first fatal error, as it does for the DOM;
-    // what was read up to it stands, as the tree built up to it does.
-    void fatalError(const SAXParseException&) override {}
-
-  private:
-    // Whether a later start tag could take the parse past the depth limit, which would leave
-    // no document whatever came before. A fatal error later changes nothing: the tree built up
-    // to it holds the complete match. The parser stands just past the end tag's '>'; the level
-    // added covers a scan that would start at the end tag itself and count it as a close.
-    // A rise that cannot be told counts as one that can overflow: the reader reads on.
-    bool LaterTextCanOverflow() const {
-        const auto offset = static_cast<std::size_t>(reader_.getSrcOffset() / sizeof(char16_t));
-        const std::optional<std::size_t> rise = restRise_(offset);
-        return !rise || depth_ + *rise + 1 > settings::kMaxElementDepth;
-    }
-
-    RestRise& restRise_;
-    const WideString& value_;
-    const SAX2XMLReader& reader_;
-    unsigned depth_ = 0;
-    bool sawElement_ = false;
-    bool found_ = false;
-    // The depth of the matching element while it is open; 0 when none is.
-    unsigned matchDepth_ = 0;
-    WideString content_;
-};
-
 // Sees the XML declaration, which the SAX2 handlers are not told of. The DOM document takes
 // only the versions it knows and fails the parse for any other the scanner lets through
 // ("1.5" reads as 1.0); that failure is left to the tree.
 class DeclarationCheck final : public XMLDocumentHandler {
   public:
+    explicit DeclarationCheck(std::function<void()> unknownVersion)
+        : unknownVersion_(std::move(unknownVersion)) {}
+
     void XMLDecl(const XMLCh* const version, const XMLCh* const, const XMLCh* const,
                  const XMLCh* const) override {
         if (version != nullptr && *version != 0 &&
             !XMLString::equals(version, XMLUni::fgVersion1_0) &&
             !XMLString::equals(version, XMLUni::fgVersion1_1)) {
-            throw ReadEnds{Outcome::NeedsTree};
+            unknownVersion_();
         }
     }
     void docCharacters(const XMLCh* const, const XMLSize_t, const bool) override {}
@@ -154,58 +63,129 @@ class DeclarationCheck final : public XMLDocumentHandler {
                       const RefVectorOf<XMLAttr>&, const XMLSize_t, const bool,
                       const bool) override {}
     void startEntityReference(const XMLEntityDecl&) override {}
+
+  private:
+    std::function<void()> unknownVersion_;
 };
 
-// A reader with XmlBufferDocument's parse: its scanner, namespaces on, no validation, no
-// schema, the same safety settings.
-std::unique_ptr<SAX2XMLReader> MakeReader(ParseMemoryBudget& budget,
-                                          SecurityManager& securityManager) {
-    std::unique_ptr<SAX2XMLReader> reader(XMLReaderFactory::createXMLReader(&budget));
-    reader->setFeature(XMLUni::fgSAX2CoreNameSpaces, true);
-    reader->setFeature(XMLUni::fgSAX2CoreValidation, false);
-    reader->setFeature(XMLUni::fgXercesSchema, false);
-    reader->setFeature(XMLUni::fgXercesCalculateSrcOfs, true);
-    MakeSafe(*reader, securityManager);
-    return reader;
-}
+// Follows the parse event by event as XmlBufferDocument's tree and depth limit would, keeping
+// only the matching element's text. The first outcome decided ends the read; the events the
+// parser still delivers from the token it was reading change nothing.
+class XidTextRead final : public DefaultHandler {
+  public:
+    XidTextRead(RestRise& restRise, const WideString& value) : restRise_(restRise), value_(value) {}
+
+    // The read of source, utf16Bytes at least the bytes of its units.
+    XidReading Run(const InputSource& source, std::uint32_t utf16Bytes) {
+        const SaxBufferReader::Outcome parsed = reader_.Parse(source, utf16Bytes);
+        if (!ended_) {
+            // Without a DTD a tree costs far less than the bound; the tree's parse, which
+            // holds more than this one, would have failed as well.
+            outcome_ = parsed == SaxBufferReader::Outcome::OverBudget || !sawElement_
+                           ? Outcome::NoDocument
+                           : Outcome::Text;
+        }
+        if (outcome_ != Outcome::Text) {
+            return XidReading{outcome_, WideString()};
+        }
+        return XidReading{outcome_, std::move(content_)};
+    }
+
+    // As XmlBufferDocument's depth limit counts: every element when it opens, the one past
+    // the limit ending the parse without a document.
+    void startElement(const XMLCh*, const XMLCh*, const XMLCh*,
+                      const Attributes& attributes) override {
+        if (ended_) {
+            return;
+        }
+        if (++depth_ > settings::kMaxElementDepth) {
+            End(Outcome::NoDocument);
+            return;
+        }
+        sawElement_ = true;
+        if (!found_ && matchDepth_ == 0) {
+            // By qualified name, as DOMElement::getAttribute looks it up.
+            const XMLCh* xid = attributes.getValue(u"xid");
+            if (value_ == (xid != nullptr ? xid : u"")) {
+                matchDepth_ = depth_;
+            }
+        }
+    }
+
+    void endElement(const XMLCh*, const XMLCh*, const XMLCh*) override {
+        if (ended_) {
+            return;
+        }
+        const bool matchEnds = matchDepth_ != 0 && depth_ == matchDepth_;
+        if (depth_ > 0) {
+            --depth_;
+        }
+        if (matchEnds) {
+            matchDepth_ = 0;
+            found_ = true;
+            if (!LaterTextCanOverflow()) {
+                End(Outcome::Text);
+            }
+        }
+    }
+
+    void characters(const XMLCh* chars, const XMLSize_t length) override {
+        if (!ended_ && matchDepth_ != 0) {
+            content_.append(chars, length);
+        }
+    }
+    // Whitespace the DOM keeps as text too.
+    void ignorableWhitespace(const XMLCh* chars, const XMLSize_t length) override {
+        characters(chars, length);
+    }
+
+    // Only a DTD with a subset is reported; a bare <!DOCTYPE name> declares nothing.
+    void startDTD(const XMLCh*, const XMLCh*, const XMLCh*) override { End(Outcome::NeedsTree); }
+    void warning(const SAXParseException&) override { End(Outcome::NeedsTree); }
+    void error(const SAXParseException&) override { End(Outcome::NeedsTree); }
+    // Nothing to do: the scanner stops at its first fatal error, as it does for the DOM, and
+    // what was read up to it stands, as the tree built up to it does.
+    void fatalError(const SAXParseException&) override {}
+
+  private:
+    void End(Outcome outcome) {
+        if (!ended_) {
+            ended_ = true;
+            outcome_ = outcome;
+            reader_.Stop();
+        }
+    }
+
+    // Whether a later start tag could take the parse past the depth limit, which would leave
+    // no document whatever came before. A fatal error later changes nothing: the tree built up
+    // to it holds the complete match. The parser stands just past the end tag's '>'; the level
+    // added covers a scan that would start at the end tag itself and count it as a close.
+    // A rise that cannot be told counts as one that can overflow: the reader reads on.
+    bool LaterTextCanOverflow() const {
+        const auto offset = static_cast<std::size_t>(reader_.SourceOffset() / sizeof(char16_t));
+        const std::optional<std::size_t> rise = restRise_(offset);
+        return !rise || depth_ + *rise + 1 > settings::kMaxElementDepth;
+    }
+
+    RestRise& restRise_;
+    const WideString& value_;
+    unsigned depth_ = 0;
+    bool sawElement_ = false;
+    bool found_ = false;
+    // The depth of the matching element while it is open; 0 when none is.
+    unsigned matchDepth_ = 0;
+    WideString content_;
+    bool ended_ = false;
+    Outcome outcome_ = Outcome::Text;
+    DeclarationCheck declarationCheck_{[this] { End(Outcome::NeedsTree); }};
+    // Last, as it refers to the handlers above.
+    SaxBufferReader reader_{*this, *this, {this, &declarationCheck_, /*sourceOffsets=*/true}};
+};
 
 // The read of one text, given as an input source, utf16Bytes at least the bytes of its units.
 XidReading Read(const InputSource& source, std::uint32_t utf16Bytes, RestRise restRise,
                 const WideString& value) {
-    // Declared before the reader, which refers to them.
-    ParseMemoryBudget budget;
-    SecurityManager securityManager;
-    securityManager.setEntityExpansionLimit(settings::kEntityExpansionLimit);
-    std::unique_ptr<SAX2XMLReader> reader = MakeReader(budget, securityManager);
-    XidTextHandler handler(restRise, value, *reader);
-    reader->setContentHandler(&handler);
-    reader->setErrorHandler(&handler);
-    reader->setLexicalHandler(&handler);
-    DeclarationCheck declarationCheck;
-    reader->installAdvDocHandler(&declarationCheck);
-
-    Outcome outcome = Outcome::Text;
-    budget.Arm(ParseMemoryBudget::BoundFor(utf16Bytes));
-    try {
-        reader->parse(source);
-    } catch (const ReadEnds& end) {
-        outcome = end.outcome;
-    } catch (const OutOfMemoryException&) {
-        if (!budget.exceeded()) {
-            throw;
-        }
-        // Without a DTD a tree costs far less than the bound; the tree's parse, which holds
-        // more than this one, would have failed as well.
-        outcome = Outcome::NoDocument;
-    }
-    budget.Disarm();
-    if (outcome == Outcome::Text && !handler.sawElement()) {
-        outcome = Outcome::NoDocument;
-    }
-    if (outcome != Outcome::Text) {
-        return XidReading{outcome, WideString()};
-    }
-    return XidReading{outcome, std::move(handler.content())};
+    return XidTextRead(restRise, value).Run(source, utf16Bytes);
 }
 
 }  // namespace

@@ -1,14 +1,18 @@
 // SPDX-License-Identifier: Apache-2.0
-// Reads an XML text lying in memory in one pass with a SAX2 reader made once and used for many
-// parses, under the same safety settings as the DOM parser (text/xml_parse_safety.h) and the
-// same per-parse memory bound (text/parse_memory_budget.h).
+// Reads an XML text in one pass with a SAX2 reader made once and used for many parses, under the
+// same safety settings as the DOM parser (text/xml_parse_safety.h) and the same per-parse
+// memory bound (text/parse_memory_budget.h). The parse is progressive, one token at a time, so
+// a handler that has seen enough ends it with Stop instead of an exception through the parser.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 
+#include <xercesc/framework/XMLDocumentHandler.hpp>
+#include <xercesc/framework/XMLPScanToken.hpp>
 #include <xercesc/sax/ErrorHandler.hpp>
+#include <xercesc/sax/InputSource.hpp>
 #include <xercesc/sax2/ContentHandler.hpp>
 #include <xercesc/sax2/LexicalHandler.hpp>
 #include <xercesc/sax2/SAX2XMLReader.hpp>
@@ -30,11 +34,27 @@ class SaxBufferReader {
         TooDeep,
         // The parse would have held more than its bound (settings::kParseMemory*).
         OverBudget,
+        // A handler called Stop.
+        Stopped,
+    };
+
+    // What a reader may tell besides the content and lexical events.
+    struct Observers {
+        // Told of every warning, error and fatal error; the scanner still stops at the first
+        // fatal error.
+        xercesc::ErrorHandler* errors = nullptr;
+        // Told of the XML declaration, which the SAX2 handlers never see.
+        xercesc::XMLDocumentHandler* declaration = nullptr;
+        // Whether SourceOffset may be asked (Xerces-C counts the offsets only when asked to).
+        bool sourceOffsets = false;
     };
 
     // The handlers are fixed for the reader's life, and so are its features; they must
     // outlive it. Xerces-C must be initialised.
-    SaxBufferReader(xercesc::ContentHandler& content, xercesc::LexicalHandler& lexical);
+    SaxBufferReader(xercesc::ContentHandler& content, xercesc::LexicalHandler& lexical,
+                    const Observers& observers);
+    SaxBufferReader(xercesc::ContentHandler& content, xercesc::LexicalHandler& lexical)
+        : SaxBufferReader(content, lexical, Observers{}) {}
     ~SaxBufferReader();
     SaxBufferReader(const SaxBufferReader&) = delete;
     SaxBufferReader& operator=(const SaxBufferReader&) = delete;
@@ -43,6 +63,15 @@ class SaxBufferReader {
     // declaration. The handlers see the events up to the end or the first fatal error. Other
     // exceptions of the parser, and of the handlers, pass to the caller.
     Outcome Parse(const void* data, std::uint32_t byteLength);
+    // Parses the text of source under the bound of a text of boundBytes bytes.
+    Outcome Parse(const xercesc::InputSource& source, std::uint32_t boundBytes);
+
+    // From a handler: the parse ends once the event's token is read, as Outcome::Stopped.
+    // Events of that token still reach the handlers.
+    void Stop() { stopRequested_ = true; }
+    // From a handler, with Observers::sourceOffsets: the offset in the source's bytes just
+    // past what the parser has read.
+    XMLFilePos SourceOffset() const { return reader_->getSrcOffset(); }
 
     // Whether the reader may serve another parse: not after a parse stopped by its memory
     // bound (the reader is left mid-parse), nor while it holds more than
@@ -52,18 +81,24 @@ class SaxBufferReader {
     std::size_t heldBytes() const { return budget_.heldBytes(); }
 
   private:
-    // Notes whether a parse met a fatal error; the scanner then stops at it.
+    // Notes whether a parse met a fatal error, and passes every report on to the observer;
+    // the scanner stops at the first fatal error.
     class FatalErrorSeen final : public xercesc::ErrorHandler {
       public:
-        void warning(const xercesc::SAXParseException&) override {}
-        void error(const xercesc::SAXParseException&) override {}
-        void fatalError(const xercesc::SAXParseException&) override { seen_ = true; }
+        explicit FatalErrorSeen(xercesc::ErrorHandler* observer) : observer_(observer) {}
+        void warning(const xercesc::SAXParseException& e) override;
+        void error(const xercesc::SAXParseException& e) override;
+        void fatalError(const xercesc::SAXParseException& e) override;
         void resetErrors() override { seen_ = false; }
         bool seen() const { return seen_; }
 
       private:
+        xercesc::ErrorHandler* observer_;
         bool seen_ = false;
     };
+
+    // The tokens of one parse, up to its end, its first fatal error or a Stop.
+    Outcome ParseTokens(const xercesc::InputSource& source);
 
     // Declared before the reader, which refers to them and must go first.
     ParseMemoryBudget budget_;
@@ -71,6 +106,7 @@ class SaxBufferReader {
     FatalErrorSeen fatalErrorSeen_;
     std::unique_ptr<xercesc::SAX2XMLReader> reader_;
     bool broken_ = false;
+    bool stopRequested_ = false;
 };
 
 }  // namespace emrclient
