@@ -48,9 +48,10 @@ inline constexpr std::size_t kReceiveChunkBytes = std::size_t{64} << 10;
 // never more than this: a server's claim is not taken on trust. Larger replies still arrive,
 // growing as they come.
 inline constexpr std::size_t kMaxReservedReplyBytes = std::size_t{32} << 20;
-// A reply's block of at least this many bytes is a mapping of its own on Linux
-// (platform/reply_memory.h): below it the heap is cheaper, above it growing by remapping beats
-// copying, and a mapping can take huge pages.
+// A reply of unknown length whose block grows to at least this many bytes moves into a mapping
+// of its own on Linux (platform/reply_mapping.h): below it the heap is cheaper, above it growing
+// by remapping beats copying, and a mapping can take huge pages. A reply of known length stays
+// on the heap, where one block of its size is made once.
 inline constexpr std::size_t kMappedReplyBytes = std::size_t{1} << 20;
 // A mapped block lies in an address range of this size reserved without memory, in which it
 // grows in place; only a larger reply moves. Address space, not memory: a 64-bit process has

@@ -5,7 +5,7 @@
 #include <cstddef>
 
 #include "soap/call_trace.h"
-#include "soap/reply_bytes.h"
+#include "soap/reply_buffer.h"
 
 namespace emrclient {
 

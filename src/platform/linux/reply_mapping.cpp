@@ -1,30 +1,21 @@
 // SPDX-License-Identifier: Apache-2.0
-// Small blocks live on the heap. From settings::kMappedReplyBytes on, a block is a mapping of
-// its own: an address range of settings::kReservedReplyBytes (or the block's size, if larger)
-// is reserved without memory, and the block grows inside it by making more of it writable, so
-// no byte is copied, no page is touched again and the pages never move. The range is marked for
-// transparent huge pages, which take a 16 MiB reply in 8 page faults instead of 4096. A block
-// that outgrows its range moves with mremap.
-#include "platform/reply_memory.h"
+// A mapped block lies in an address range of settings::kReservedReplyBytes (or the block's
+// size, if larger) reserved without memory. The range is marked for transparent huge pages,
+// which take a 16 MiB reply in 8 page faults instead of 4096. A block that outgrows its range
+// moves with mremap.
+#include "platform/reply_mapping.h"
 
 #include <sys/mman.h>
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdlib>
-#include <cstring>
 #include <new>
 
-#include "platform/heap_block.h"
 #include "platform/settings.h"
 
 namespace emrclient::platform {
 
 namespace {
-
-bool IsMapped(std::size_t capacity) {
-    return capacity >= settings::kMappedReplyBytes;
-}
 
 // A mapped block's room ends where a huge page does, so no huge page of it is ever cut by the
 // end of the writable part (its head would be filled with small pages, for good). Room that is
@@ -71,69 +62,48 @@ char* ReserveAligned(std::size_t range) {
     return reinterpret_cast<char*>(aligned);
 }
 
-char* Map(std::size_t capacity) {
-    const std::size_t range = RangeOf(capacity);
+}  // namespace
+
+char* MapReplyBlock(std::size_t& capacity) {
+    const std::size_t room = WholeHugePages(capacity);
+    const std::size_t range = RangeOf(room);
     char* block = ReserveAligned(range);
     AskForHugePages(block, range);
     try {
-        MakeWritable(block, capacity);
+        MakeWritable(block, room);
     } catch (const std::bad_alloc&) {
         munmap(block, range);
         throw;
     }
+    capacity = room;
     return block;
 }
 
-// A mapped block with room for wanted bytes: in its range when they fit, else moved.
-char* GrowMapped(char* block, std::size_t& capacity, std::size_t wanted) {
-    if (wanted <= RangeOf(capacity)) {
-        MakeWritable(block + capacity, wanted - capacity);
-        capacity = wanted;
+char* GrowReplyMapping(char* block, std::size_t& capacity, std::size_t wanted) {
+    if (wanted <= capacity) {
+        return block;
+    }
+    const std::size_t room = WholeHugePages(wanted);
+    const std::size_t range = RangeOf(capacity);
+    if (room <= range) {
+        MakeWritable(block + capacity, room - capacity);
+        capacity = room;
         return block;
     }
     // mremap moves one mapping: the range is made writable whole first (no memory is taken
     // until its pages are written).
-    const std::size_t range = RangeOf(capacity);
     MakeWritable(block + capacity, range - capacity);
-    void* grown = mremap(block, range, wanted, MREMAP_MAYMOVE);
+    void* grown = mremap(block, range, room, MREMAP_MAYMOVE);
     if (grown == MAP_FAILED) {
         throw std::bad_alloc();
     }
-    AskForHugePages(grown, wanted);
-    capacity = wanted;
+    AskForHugePages(grown, room);
+    capacity = room;
     return static_cast<char*>(grown);
 }
 
-}  // namespace
-
-char* GrowReplyBlock(char* block, std::size_t& capacity, std::size_t keep, std::size_t wanted) {
-    if (block != nullptr && wanted <= capacity) {
-        return block;
-    }
-    if (!IsMapped(wanted)) {
-        return GrowHeapBlock(block, capacity, keep, wanted);
-    }
-    const std::size_t mapped = WholeHugePages(wanted);
-    if (IsMapped(capacity)) {
-        return GrowMapped(block, capacity, mapped);
-    }
-    char* grown = Map(mapped);
-    if (keep != 0) {
-        std::memcpy(grown, block, keep);
-    }
-    if (block != nullptr) {
-        FreeHeapBlock(block, capacity);
-    }
-    capacity = mapped;
-    return grown;
-}
-
-void FreeReplyBlock(char* block, std::size_t capacity) noexcept {
-    if (IsMapped(capacity)) {
-        munmap(block, RangeOf(capacity));
-    } else if (block != nullptr) {
-        FreeHeapBlock(block, capacity);
-    }
+void UnmapReplyBlock(char* block, std::size_t capacity) noexcept {
+    munmap(block, RangeOf(capacity));
 }
 
 }  // namespace emrclient::platform
