@@ -63,14 +63,27 @@ if(WIN32)
     return()
 endif()
 
+# On Linux the install splits into three parts, which the .deb packages carry as Debian packages
+# a library (cmake/Package.cmake): the shared library (component runtime, package
+# libemrclient<SOVERSION>), what a program is built against it with (development,
+# libemrclient-dev), and the command with its manual page (cli, emrclient;
+# tools/emrclient/CMakeLists.txt installs the command). A plain cmake --install installs all
+# three. Each package has a documentation folder of its own, as Debian wants it, with the
+# copyright file and the changelog.
+set(EMRCLIENT_RUNTIME_PACKAGE libemrclient${PROJECT_VERSION_MAJOR})
+set(EMRCLIENT_DEVELOPMENT_PACKAGE libemrclient-dev)
+set(EMRCLIENT_CLI_PACKAGE emrclient)
+set(doc_root ${CMAKE_INSTALL_DATAROOTDIR}/doc)
+
 install(TARGETS emrclient EXPORT emrclientTargets
-    LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
-    PUBLIC_HEADER DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/emrclient)
+    LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT runtime
+        NAMELINK_COMPONENT development
+    PUBLIC_HEADER DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/emrclient COMPONENT development)
 # Consumers get the header and the library; the library's own dependencies stay private.
 set_target_properties(emrclient PROPERTIES INTERFACE_INCLUDE_DIRECTORIES
     "$<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}/include>$<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>")
 install(EXPORT emrclientTargets NAMESPACE emrclient::
-    DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/emrclient)
+    DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/emrclient COMPONENT development)
 
 configure_package_config_file(${PROJECT_SOURCE_DIR}/cmake/emrclientConfig.cmake.in
     ${PROJECT_BINARY_DIR}/emrclientConfig.cmake
@@ -79,7 +92,7 @@ write_basic_package_version_file(${PROJECT_BINARY_DIR}/emrclientConfigVersion.cm
     COMPATIBILITY SameMajorVersion)
 install(FILES ${PROJECT_BINARY_DIR}/emrclientConfig.cmake
     ${PROJECT_BINARY_DIR}/emrclientConfigVersion.cmake
-    DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/emrclient)
+    DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/emrclient COMPONENT development)
 
 # The pkg-config file finds the prefix from its own place, so an install unpacked anywhere (a
 # package's files under a scratch root, the tar.gz) gives its own paths.
@@ -88,14 +101,41 @@ string(REGEX REPLACE "/$" "" EMRCLIENT_PC_TO_PREFIX "${EMRCLIENT_PC_TO_PREFIX}")
 configure_file(${PROJECT_SOURCE_DIR}/cmake/emrclient.pc.in ${PROJECT_BINARY_DIR}/emrclient.pc
     @ONLY)
 install(FILES ${PROJECT_BINARY_DIR}/emrclient.pc
-    DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+    DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig COMPONENT development)
 
-# The command's manual page, and the license texts of the libraries the library links, from
-# their Debian packages.
-install(FILES ${PROJECT_SOURCE_DIR}/tools/emrclient/emrclient.1
-    DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/CHANGELOG.md
-    ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/NOTICE DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# The manual page and the changelog are installed compressed with gzip -9n, as Debian wants
+# them: -n leaves out the name and time stamp, so the same text gives the same bytes.
+set(compressed ${PROJECT_BINARY_DIR}/compressed)
+set(man_page ${compressed}/emrclient.1)
+set(changelog ${compressed}/changelog)
+add_custom_command(OUTPUT ${man_page}.gz
+    COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/tools/emrclient/emrclient.1 ${man_page}
+    COMMAND gzip -9nf ${man_page}
+    DEPENDS ${PROJECT_SOURCE_DIR}/tools/emrclient/emrclient.1
+    COMMENT "Compressing the manual page" VERBATIM)
+add_custom_command(OUTPUT ${changelog}.gz
+    COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/CHANGELOG.md ${changelog}
+    COMMAND gzip -9nf ${changelog}
+    DEPENDS ${PROJECT_SOURCE_DIR}/CHANGELOG.md
+    COMMENT "Compressing the changelog" VERBATIM)
+add_custom_target(emrclient_compressed_docs ALL DEPENDS ${man_page}.gz ${changelog}.gz)
+install(FILES ${man_page}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT cli)
+
+# Every package: the machine-readable copyright file (packaging/copyright.in) and the changelog.
+configure_file(${PROJECT_SOURCE_DIR}/packaging/copyright.in ${PROJECT_BINARY_DIR}/copyright
+    @ONLY)
+foreach(component runtime development cli)
+    string(TOUPPER ${component} name)
+    install(FILES ${PROJECT_BINARY_DIR}/copyright ${changelog}.gz
+        DESTINATION ${doc_root}/${EMRCLIENT_${name}_PACKAGE} COMPONENT ${component})
+endforeach()
+
+# The library's package also carries the README, the licence and NOTICE, and the license texts
+# of the libraries the library links, from their Debian packages: the copyright file names
+# them.
+set(runtime_doc ${doc_root}/${EMRCLIENT_RUNTIME_PACKAGE})
+install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE
+    ${PROJECT_SOURCE_DIR}/NOTICE DESTINATION ${runtime_doc} COMPONENT runtime)
 foreach(library xerces-c:libxerces-c3* ace:libace-[0-9]* icu:libicu[0-9]*)
     string(REPLACE ":" ";" library ${library})
     list(GET library 0 name)
@@ -103,7 +143,8 @@ foreach(library xerces-c:libxerces-c3* ace:libace-[0-9]* icu:libicu[0-9]*)
     file(GLOB copyright /usr/share/doc/${pattern}/copyright)
     if(copyright)
         list(GET copyright 0 copyright)
-        install(FILES ${copyright} DESTINATION ${CMAKE_INSTALL_DOCDIR}/licenses/${name})
+        install(FILES ${copyright} DESTINATION ${runtime_doc}/licenses/${name}
+            COMPONENT runtime)
     else()
         message(WARNING "no /usr/share/doc/${pattern}/copyright: ${name}'s license is not installed")
     endif()
