@@ -62,7 +62,12 @@ int32_t Fetch(const char* server, const std::string& joined, bool failureText, c
     if (mode == "code-2") {
         return 2;
     }
-    if (mode.rfind("big:", 0) == 0) {
+    // The receive time-out the library would read at this call.
+    if (mode == "receive-timeout") {
+        const char* value = std::getenv("SOAPCLIENT_RECEIVE_TIMEOUT");
+        return Copy(value != nullptr ? value : "unset", buffer, 1);
+    }
+    if (mode.rfind("big-", 0) == 0) {
         std::size_t count = std::strtoul(server + 4, nullptr, 10);
         Fill(buffer, count, 'b');
         buffer[count] = '\0';

@@ -85,23 +85,25 @@ INSTANTIATE_TEST_SUITE_P(
                   "emrclient: request failed: " + kAsciiFailure + "\n"},
         FetchCase{"EmptyFailureText", Record({"fail-empty"}), 1, "",
                   "emrclient: request failed (the library gave no failure text)\n"},
-        FetchCase{"InitParserGivesNoReason",
-                  {"xml", "--server", "fail", "--residence", "R", "--type", "2"},
-                  1,
-                  "",
-                  "emrclient: request failed (InitParser gives no reason)\n"},
+        FetchCase{
+            "InitParserGivesNoReason",
+            {"xml", "--server", "fail", "--residence", "R", "--type", "2"},
+            1,
+            "",
+            "emrclient: request failed (InitParser gives no reason); run again with --verbose "
+            "to see how the call ended\n"},
         FetchCase{"UndocumentedCode", Record({"code-2"}), 9, "",
                   "emrclient: InitParser2 returned 2, a code it does not have\n"},
         // n bytes and the terminator: 99 bytes fill a 100-byte buffer, 100 do not.
-        FetchCase{"ResultFillsBuffer", Record({"big:99", "--buffer-size", "100"}), 0,
+        FetchCase{"ResultFillsBuffer", Record({"big-99", "--buffer-size", "100"}), 0,
                   std::string(99, 'b'), ""},
-        FetchCase{"TerminatorOverflows", Record({"big:100", "--buffer-size", "100"}), 7, "",
+        FetchCase{"TerminatorOverflows", Record({"big-100", "--buffer-size", "100"}), 7, "",
                   "emrclient: InitParser2 wrote more than the 100-byte buffer holds (overflow); "
                   "raise --buffer-size\n"},
-        FetchCase{"OverflowIntoGuard", Record({"big:3000", "--buffer-size", "1K"}), 7, "",
+        FetchCase{"OverflowIntoGuard", Record({"big-3000", "--buffer-size", "1K"}), 7, "",
                   "the 1024-byte buffer holds (overflow)"},
         // Through the whole guard region into the inaccessible page behind it.
-        FetchCase{"OverflowPastGuard", Record({"big:2000000", "--buffer-size", "1K"}), 7, "",
+        FetchCase{"OverflowPastGuard", Record({"big-2000000", "--buffer-size", "1K"}), 7, "",
                   "the 1024-byte buffer holds (overflow)"}),
     CaseName());
 
@@ -148,7 +150,10 @@ TEST_P(UnreachableServer, FailsWithTheLibrarysText) {
     }
     EXPECT_EQ(result.status, 1) << result.err;
     if (args[0] == "xml") {
-        EXPECT_EQ(result.err, "emrclient: request failed (InitParser gives no reason)\n");
+        EXPECT_EQ(
+            result.err,
+            "emrclient: request failed (InitParser gives no reason); run again with --verbose "
+            "to see how the call ended\n");
     } else {
         const std::string prefix = "emrclient: request failed: ";
         ASSERT_EQ(result.err.rfind(prefix, 0), 0) << result.err;

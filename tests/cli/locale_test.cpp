@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
 // What the user sees in a UTF-8 and in the C locale, with the output a pipe and a terminal:
-// failure texts always in the locale's charset, documents converted only on a terminal,
-// arguments converted in a UTF-8 locale; --raw and --utf8 override the output rule.
+// failure texts always in the locale's charset, documents converted only on a terminal (and
+// ending with a newline there), arguments converted in a UTF-8 locale; --raw and --utf8
+// override the output rule. A text shown with substitutes is followed by a hint.
 #include <gtest/gtest.h>
 
 #include "../support/closed_endpoint.h"
@@ -89,6 +90,11 @@ std::vector<std::string> StubRecord(const std::string& server, const std::string
 const std::string kFailed = "emrclient: request failed: ";
 const std::string kGbkDocument = "\xCC\xE5\xCE\xC2\xB5\xA5";  // 体温单
 const std::string kRawHint = "; --raw passes the argument as typed\n";
+// After a text shown with substitutes, once.
+const std::string kHint =
+    "emrclient: some characters cannot be shown in the charset of this locale "
+    "(ANSI_X3.4-1968) and show as \"?\" or U+FFFD; to see them, run with LANG=C.UTF-8 or add "
+    "--utf8\n";
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, LocaleOutput,
@@ -96,61 +102,61 @@ INSTANTIATE_TEST_SUITE_P(
         LocaleCase{"FailureText",
                    StubRecord("fail", "P"),
                    {1, "", kFailed + "连接失败\n"},
-                   {1, "", kFailed + "????\n"},
+                   {1, "", kFailed + "????\n" + kHint},
                    kFailed + "连接失败\n",
-                   kFailed + "????\n"},
+                   kFailed + "????\n" + kHint},
         // The built library's own text for a server it cannot reach.
         LocaleCase{"LibraryFailureText",
                    {"--library", RealLibraryPath(), "record", "--server", "{closed}", "--patient",
                     "P1", "--residence", "R1", "--type", "0"},
                    {1, "", kFailed + "链接WebService服务器错误.\n"},
-                   {1, "", kFailed + "??WebService?????.\n"},
+                   {1, "", kFailed + "??WebService?????.\n" + kHint},
                    kFailed + "链接WebService服务器错误.\n",
-                   kFailed + "??WebService?????.\n"},
+                   kFailed + "??WebService?????.\n" + kHint},
         LocaleCase{"UnconvertibleByteInFailureText",
                    StubRecord("fail-bad", "P"),
                    {1, "", kFailed + "连接\uFFFD.\n"},
-                   {1, "", kFailed + "???.\n"},
+                   {1, "", kFailed + "???.\n" + kHint},
                    kFailed + "连接\uFFFD.\n",
-                   kFailed + "???.\n"},
+                   kFailed + "???.\n" + kHint},
         LocaleCase{"Document",
                    StubRecord("gbk", "P"),
                    {0, kGbkDocument, ""},
                    {0, kGbkDocument, ""},
-                   "体温单",
-                   "???"},
+                   "体温单\n",
+                   "???\n" + kHint},
         LocaleCase{"UnconvertibleByteInDocument",
                    StubRecord("bad", "P"),
                    {0, "\xCC\xE5\x81.", ""},
                    {0, "\xCC\xE5\x81.", ""},
-                   "体\uFFFD.",
-                   "??."},
+                   "体\uFFFD.\n",
+                   "??.\n" + kHint},
         LocaleCase{"RawDocument",
                    StubRecord("gbk", "P", {"--raw"}),
                    {0, kGbkDocument, ""},
                    {0, kGbkDocument, ""},
-                   kGbkDocument,
-                   kGbkDocument},
+                   kGbkDocument + "\n",
+                   kGbkDocument + "\n"},
         LocaleCase{"Utf8Document",
                    StubRecord("gbk", "P", {"--utf8"}),
                    {0, "体温单", ""},
                    {0, "体温单", ""},
-                   "体温单",
-                   "体温单"},
+                   "体温单\n",
+                   "体温单\n"},
         // In a UTF-8 locale 张三 reaches the library as D5 C5 C8 FD; in the C locale as typed,
         // and its six UTF-8 bytes read as code page 936 are three other characters.
         LocaleCase{"Argument",
                    StubRecord("S", "张三"),
                    {0, "S|\xD5\xC5\xC8\xFD|R|6", ""},
                    {0, "S|张三|R|6", ""},
-                   "S|张三|R|6",
-                   "S|???|R|6"},
+                   "S|张三|R|6\n",
+                   "S|???|R|6\n" + kHint},
         LocaleCase{"RawArgument",
                    StubRecord("S", "张三", {"--raw"}),
                    {0, "S|张三|R|6", ""},
                    {0, "S|张三|R|6", ""},
-                   "S|张三|R|6",
-                   "S|张三|R|6"},
+                   "S|张三|R|6\n",
+                   "S|张三|R|6\n"},
         LocaleCase{"ArgumentCodePageLacks",
                    StubRecord("S", "😀"),
                    {8, "",
@@ -161,7 +167,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "emrclient: option --patient holds a character that code page 936 lacks "
                    "(U_INVALID_CHAR_FOUND)" +
                        kRawHint,
-                   "S|??|R|6"},
+                   "S|??|R|6\n" + kHint},
         // Code page 936 bytes typed in a UTF-8 locale are no UTF-8.
         LocaleCase{
             "ArgumentNotUtf8",
@@ -170,7 +176,7 @@ INSTANTIATE_TEST_SUITE_P(
              "emrclient: option --patient is not UTF-8 text (U_ILLEGAL_CHAR_FOUND)" + kRawHint},
             {0, "S|\xD5\xC5|R|6", ""},
             "emrclient: option --patient is not UTF-8 text (U_ILLEGAL_CHAR_FOUND)" + kRawHint,
-            "S|?|R|6"},
+            "S|?|R|6\n" + kHint},
         // The xid the user sees finds the element of a code page 936 document.
         LocaleCase{"XidFindsWhatTheUserSees",
                    {"--library", RealLibraryPath(), "xid", "体温", "{chart}"},

@@ -10,9 +10,9 @@
 namespace emrclient::testing {
 namespace {
 
+// Each command's own --help is in arguments_test.cpp.
 TEST(Help, ShowsCommandsAndExitStatuses) {
-    for (const auto& args : std::vector<std::vector<std::string>>{
-             {"--help"}, {"-h"}, {"xid", "--help"}, {"record", "--help"}, {"check", "--help"}}) {
+    for (const auto& args : std::vector<std::vector<std::string>>{{"--help"}, {"-h"}, {"help"}}) {
         CliResult result = RunCli(args);
         EXPECT_EQ(result.status, 0);
         EXPECT_EQ(result.err, "");

@@ -70,11 +70,13 @@ TEST(Verbose, AFailoverAndItsFailureTextAreShownBeforeTheReport) {
                 "--library", RealLibraryPath()},
                "", {{"SOAPCLIENT_STANDBY_SERVER", "127.0.0.1"}, {"LC_ALL", "C.UTF-8"}});
     EXPECT_EQ(result.status, 1);
-    ExpectInOrder(result.err,
-                  {"    connect " + down, "refused",
-                   "    connect 127.0.0.1:" + down.substr(down.find(':') + 1) + " (standby)",
-                   "refused", "  result 0, failed: 链接WebService服务器错误., ",
-                   "emrclient: request failed (InitParser gives no reason)\n"});
+    ExpectInOrder(
+        result.err,
+        {"    connect " + down, "refused",
+         "    connect 127.0.0.1:" + down.substr(down.find(':') + 1) + " (standby)", "refused",
+         "  result 0, failed: 链接WebService服务器错误., ",
+         "emrclient: request failed (InitParser gives no reason); the call log above shows "
+         "how it ended\n"});
 }
 
 // A fault's text is the server's: the call's line says how long it was and that the call log

@@ -17,6 +17,7 @@
 #include "platform/standby_list_rule.h"
 #include "platform/timeout_setting.h"
 #include "report_text.h"
+#include "server_text.h"
 #include "terminal_stream.h"
 #include "usage.h"
 
@@ -49,27 +50,6 @@ struct ServerProbe {
     std::vector<ServiceProbe> services;
     bool servesEverything = false;
 };
-
-// "HOST[:PORT]": the port is decimal digits from 0 to 65535; without one, 80.
-Endpoint ParseServer(const std::string& server) {
-    const std::size_t colon = server.find(':');
-    Endpoint endpoint{server.substr(0, colon), 80};
-    if (endpoint.host.empty()) {
-        throw UsageError("--server needs a host name or address");
-    }
-    if (colon != std::string::npos) {
-        const std::string port = server.substr(colon + 1);
-        unsigned long number = 0;
-        for (char c : port) {
-            number = c >= '0' && c <= '9' && number <= 65535 ? number * 10 + (c - '0') : 65536;
-        }
-        if (port.empty() || number > 65535) {
-            throw UsageError("--server " + server + ": the port must be a number from 0 to 65535");
-        }
-        endpoint.port = static_cast<std::uint16_t>(number);
-    }
-    return endpoint;
-}
 
 // The description of a service: the wsdl parameter added to its URL, whose query already
 // names the handler.
@@ -185,7 +165,14 @@ std::string SettingsText(const CheckSettings& settings) {
                 !settings.log                                        ? "off"
                 : *settings.log == settings::kCallLogToStandardError ? "standard error"
                                                                      : Printable(*settings.log),
-                settings.log ? "set" : "unset");
+                !settings.log ? "unset"
+                : settings.logProblem
+                    ? "set; cannot be opened for appending: " + Printable(*settings.logProblem)
+                    : "set");
+    if (settings.logProblem) {
+        out += "note: the library writes no call log: " + Printable(*settings.log) + ": " +
+               Printable(*settings.logProblem) + "\n";
+    }
     return out;
 }
 
@@ -195,7 +182,7 @@ void StepLine(std::string& out, const std::string& step, const std::string& subj
            FormatMilliseconds(milliseconds) + "\n";
 }
 
-std::string ServerText(const ServerProbe& probe, const Shown& shown) {
+std::string ServerReport(const ServerProbe& probe, const Shown& shown) {
     std::string out = "  " + probe.role + " " + shown(probe.endpoint.host) + ":" +
                       std::to_string(probe.endpoint.port) + "\n";
     const Resolution& resolution = probe.resolution;
@@ -223,7 +210,7 @@ std::string ReportText(const CheckSettings& settings, const std::vector<ServerPr
     const Shown shown(settings);
     std::string out = SettingsText(settings) + "\nServers in the order the library tries them:\n";
     for (const ServerProbe& probe : probes) {
-        out += ServerText(probe, shown);
+        out += ServerReport(probe, shown);
     }
     const ServerProbe* serving = Serving(probes);
     out += "\n";
@@ -269,7 +256,7 @@ std::string SettingsJson(const CheckSettings& settings, const Shown& shown) {
                                     : std::string("null")) +
            ",\"log\":" +
            OptionalText(settings.log ? std::optional(Printable(*settings.log)) : std::nullopt) +
-           "}";
+           ",\"log_error\":" + OptionalText(settings.logProblem) + "}";
 }
 
 std::string ServerJson(const ServerProbe& probe, const Shown& shown) {
@@ -332,7 +319,7 @@ int RunCheckCommand(CommonOptions common, const std::vector<std::string>& args) 
     ParsedOptions parsed = ParseOptions(args, specs);
     TakeCommonOptions(parsed, common);
     if (common.help) {
-        std::cout << UsageText();
+        std::cout << CommandUsageText("check");
         return kExitOk;
     }
     if (!parsed.Positionals().empty()) {
@@ -344,10 +331,11 @@ int RunCheckCommand(CommonOptions common, const std::vector<std::string>& args) 
     const CheckSettings settings = ReadCheckSettings();
     // The server text reaches the library in its code page: from UTF-8 in a UTF-8 locale or
     // with --utf8, unless --raw.
-    const std::string typed = parsed.Required("--server");
+    const ServerText server = ParseServerText(parsed.Required("--server"));
     const bool fromUtf8 = !common.raw && (common.utf8 || IsUtf8Charset(LocaleCharset()));
-    const Endpoint endpoint =
-        ParseServer(fromUtf8 ? settings.codePage.FromUtf8(typed, "option --server") : typed);
+    const Endpoint endpoint{
+        fromUtf8 ? settings.codePage.FromUtf8(server.host, "option --server") : server.host,
+        server.port};
     const std::vector<ServerProbe> probes = ProbeServers(endpoint, settings);
     if (parsed.Flag("--json")) {
         WriteOutput(std::nullopt, ReportJson(settings, probes));

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "exit_status.h"
+#include "log_probe.h"
 #include "platform/ansi_code_page_setting.h"
 #include "platform/call_log_setting.h"
 #include "platform/standby_list_rule.h"
@@ -80,6 +81,9 @@ CheckSettings ReadCheckSettings() {
         settings.receiveTimeout = settings::ParseTimeoutSetting(*settings.receiveTimeoutValue);
     }
     settings.log = Variable(settings::kCallLogVariable);
+    if (settings.log && *settings.log != settings::kCallLogToStandardError) {
+        settings.logProblem = LogFileProblem(*settings.log);
+    }
     return settings;
 }
 

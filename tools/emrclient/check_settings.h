@@ -37,6 +37,8 @@ struct CheckSettings {
 
     // SOAPCLIENT_LOG: the file, "-" for standard error, nothing when off.
     std::optional<std::string> log;
+    // Why the library cannot append to that file (log_probe.h); nothing when it can.
+    std::optional<std::string> logProblem;
 };
 
 CheckSettings ReadCheckSettings();

@@ -14,6 +14,10 @@
 #include "library_loader.h"
 #include "locale_text.h"
 #include "overrun_trap.h"
+#include "platform/timeout_setting.h"
+#include "process_environment.h"
+#include "record_type_option.h"
+#include "server_text.h"
 #include "terminal_stream.h"
 #include "terminal_text.h"
 #include "usage.h"
@@ -28,9 +32,19 @@ using InitParser2Function = decltype(&::InitParser2);
 using InitParser3Function = emrclient_InitParser3_fn;
 
 struct Argument {
+    enum class Kind {
+        kText,
+        // --server: HOST[:PORT] as server_text.h reads it.
+        kServer,
+        // --type N, or --raw-type TEXT in its place (record_type_option.h).
+        kRecordType,
+    };
     const char* option;
     bool required;
+    Kind kind = Kind::kText;
 };
+
+using Kind = Argument::Kind;
 
 struct FetchCommand {
     const char* name;
@@ -46,12 +60,23 @@ const std::vector<FetchCommand>& FetchCommands() {
         {"record",
          "InitParser2",
          true,
-         {{"--server", true}, {"--patient", true}, {"--residence", true}, {"--type", true}}},
-        {"xml", "InitParser", false, {{"--server", true}, {"--residence", true}, {"--type", true}}},
+         {{"--server", true, Kind::kServer},
+          {"--patient", true},
+          {"--residence", true},
+          {"--type", true, Kind::kRecordType}}},
+        {"xml",
+         "InitParser",
+         false,
+         {{"--server", true, Kind::kServer},
+          {"--residence", true},
+          {"--type", true, Kind::kRecordType}}},
         {"template",
          EMRCLIENT_INITPARSER3_SYMBOL,
          true,
-         {{"--server", true}, {"--unused", false}, {"--residence", true}, {"--template", true}}},
+         {{"--server", true, Kind::kServer},
+          {"--unused", false},
+          {"--residence", true},
+          {"--template", true}}},
     };
     return commands;
 }
@@ -69,6 +94,9 @@ std::vector<OptionSpec> SpecsFor(const FetchCommand& command) {
     std::vector<OptionSpec> specs = CommonOptionSpecs();
     for (const Argument& argument : command.arguments) {
         specs.push_back({argument.option, true});
+        if (argument.kind == Kind::kRecordType) {
+            specs.push_back({"--raw-type", true});
+        }
     }
     specs.push_back({"--out", true});
     specs.push_back({"--buffer-size", true});
@@ -80,10 +108,24 @@ std::vector<std::string> ExportArguments(const FetchCommand& command, const Pars
                                          const TerminalText& terminal) {
     std::vector<std::string> values;
     for (const Argument& argument : command.arguments) {
+        const std::string what = std::string("option ") + argument.option;
+        if (argument.kind == Kind::kRecordType) {
+            const auto raw = parsed.Value("--raw-type");
+            const auto number = parsed.Value(argument.option);
+            if (raw && number) {
+                throw UsageError("--type and --raw-type exclude each other");
+            }
+            // Decimal digits are the same bytes in every code page the library takes.
+            values.push_back(raw ? terminal.ArgumentToLibrary(*raw, "option --raw-type")
+                                 : RecordTypeArgument(parsed.Required(argument.option)));
+            continue;
+        }
         std::string value = argument.required ? parsed.Required(argument.option)
                                               : parsed.Value(argument.option).value_or("");
-        values.push_back(
-            terminal.ArgumentToLibrary(value, std::string("option ") + argument.option));
+        if (argument.kind == Kind::kServer) {
+            value = ParseServerText(value).text;
+        }
+        values.push_back(terminal.ArgumentToLibrary(value, what));
     }
     return values;
 }
@@ -124,10 +166,13 @@ int32_t CallGuarded(const FetchCommand& command, const std::function<int32_t(cha
 }
 
 CliError Failure(const FetchCommand& command, const GuardedBuffer& buffer,
-                 const TerminalText& terminal) {
+                 const TerminalText& terminal, bool verbose) {
     if (!command.failureText) {
+        // InitParser leaves the buffer as it was: the call log is the one place that knows.
         return CliError(kExitFailure,
-                        std::string("request failed (") + command.exportName + " gives no reason)");
+                        std::string("request failed (") + command.exportName + " gives no reason)" +
+                            (verbose ? "; the call log above shows how it ended"
+                                     : "; run again with --verbose to see how the call ended"));
     }
     auto text = buffer.Text();
     if (!text || text->empty()) {
@@ -138,11 +183,22 @@ CliError Failure(const FetchCommand& command, const GuardedBuffer& buffer,
 
 // The call's log lines, readable, on standard error in the user's charset.
 void ShowCallLog(CapturedCallLog& log, const CommonOptions& common) {
-    const std::string text = ReadableCallLog(log.Finish());
+    const std::optional<std::string> wait = ProcessVariable(settings::kReceiveTimeoutVariable);
+    const std::string text =
+        ReadableCallLog(log.Finish(), wait ? settings::ParseTimeoutSetting(*wait) : std::nullopt);
     const std::string charset = common.utf8 ? "UTF-8" : StreamCharset(Stream::kError);
     const bool asItIs = common.raw || IsUtf8Charset(charset);
     const std::string shown = asItIs ? text : Utf8ToCharset(text, charset);
     std::fwrite(shown.data(), 1, shown.size(), stderr);
+}
+
+// The library's own default is no receive time-out, as hosts have always had it; a person at a
+// terminal must not wait for ever on a server that accepts and never answers.
+void BoundTheReceiveWait() {
+    if (!ProcessVariable(settings::kReceiveTimeoutVariable)) {
+        SetProcessVariable(settings::kReceiveTimeoutVariable,
+                           std::to_string(kCommandReceiveTimeoutSeconds));
+    }
 }
 
 }  // namespace
@@ -157,7 +213,7 @@ int RunFetchCommand(const std::string& name, CommonOptions common,
     ParsedOptions parsed = ParseOptions(args, SpecsFor(command));
     TakeCommonOptions(parsed, common);
     if (common.help) {
-        std::cout << UsageText();
+        std::cout << CommandUsageText(name);
         return kExitOk;
     }
     if (!parsed.Positionals().empty()) {
@@ -169,6 +225,7 @@ int RunFetchCommand(const std::string& name, CommonOptions common,
     TerminalText terminal(common.utf8, common.raw);
     const std::vector<std::string> values = ExportArguments(command, parsed, terminal);
 
+    BoundTheReceiveWait();
     LoadedLibrary library(libraryPath);
     auto fetch = BindExport(library, command, values);
     GuardedBuffer buffer(capacity, GuardedBuffer::Fill::kGuardOnly);
@@ -181,7 +238,7 @@ int RunFetchCommand(const std::string& name, CommonOptions common,
         ShowCallLog(*log, common);
     }
     if (result == 0) {
-        throw Failure(command, buffer, terminal);
+        throw Failure(command, buffer, terminal, log.has_value());
     }
     if (result != 1) {
         throw CliError(kExitUnexpectedCode, std::string(command.exportName) + " returned " +
@@ -194,7 +251,16 @@ int RunFetchCommand(const std::string& name, CommonOptions common,
                                               " left no terminator in the buffer");
     }
     auto out = parsed.Value("--out");
-    WriteOutput(out, out ? std::string(*document) : terminal.Output(*document));
+    if (out) {
+        WriteOutput(out, *document);
+        return kExitOk;
+    }
+    std::string shown = terminal.Output(*document);
+    // The shell's prompt must not stand behind the document's last tag.
+    if (IsTerminal(Stream::kOutput) && !shown.empty() && shown.back() != '\n') {
+        shown += '\n';
+    }
+    WriteOutput(std::nullopt, shown);
     return kExitOk;
 }
 

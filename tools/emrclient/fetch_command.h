@@ -9,6 +9,10 @@
 
 namespace emrclient::cli {
 
+// The receive time-out, in seconds, that record, xml and template set for the library when
+// SOAPCLIENT_RECEIVE_TIMEOUT is not set.
+inline constexpr int kCommandReceiveTimeoutSeconds = 60;
+
 bool IsFetchCommand(const std::string& name);
 
 int RunFetchCommand(const std::string& name, CommonOptions common,

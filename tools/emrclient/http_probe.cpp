@@ -16,6 +16,12 @@ bool HoldsStatusLine(const std::string& reply) {
     return reply.find("\r\n") != std::string::npos || reply.size() >= kLongestStatusLine;
 }
 
+std::string ReceiveTimedOut(const std::string& reply, std::chrono::milliseconds wait) {
+    return std::string("receive timed out: ") +
+           (reply.empty() ? "no reply" : "no whole status line") + " within " +
+           std::to_string(wait.count()) + " ms";
+}
+
 void TakeStatusLine(const std::string& reply, GetOutcome& outcome) {
     const std::size_t end = reply.find("\r\n");
     outcome.statusLine = reply.substr(0, std::min(end, reply.size()));

@@ -88,6 +88,9 @@ inline constexpr std::size_t kLongestStatusLine = 1024;
 std::string ProbeRequest(const std::string& target, const std::string& hostHeader);
 // Whether the bytes read so far end the reading: a whole status line, or too many bytes.
 bool HoldsStatusLine(const std::string& reply);
+// Why a read that waited `wait` in vain ends the GET: "receive timed out: no reply within
+// 2000 ms", or "... no whole status line ..." when some bytes had come.
+std::string ReceiveTimedOut(const std::string& reply, std::chrono::milliseconds wait);
 // The outcome's status line, status code and error from what was read.
 void TakeStatusLine(const std::string& reply, GetOutcome& outcome);
 

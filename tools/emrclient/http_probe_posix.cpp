@@ -139,7 +139,8 @@ GetOutcome Get(ProbeSocket& socket, const std::string& target, const std::string
     std::size_t sent = 0;
     while (sent < request.size()) {
         if (!WaitFor(socket.fd(), POLLOUT, wait)) {
-            outcome.error = "send timed out";
+            outcome.ms = MillisecondsSince(start);
+            outcome.error = "send timed out after " + std::to_string(wait.count()) + " ms";
             return outcome;
         }
         const ssize_t count =
@@ -153,7 +154,8 @@ GetOutcome Get(ProbeSocket& socket, const std::string& target, const std::string
     std::string reply;
     while (!HoldsStatusLine(reply)) {
         if (!WaitFor(socket.fd(), POLLIN, wait)) {
-            outcome.error = "no reply within " + std::to_string(wait.count()) + " ms";
+            outcome.ms = MillisecondsSince(start);
+            outcome.error = ReceiveTimedOut(reply, wait);
             return outcome;
         }
         char buffer[512];

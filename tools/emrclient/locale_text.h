@@ -18,6 +18,10 @@ bool IsUtf8Charset(const std::string& charset);
 // UTF-8, becomes U+FFFD in that charset, or "?" where the charset has no U+FFFD (ASCII,
 // GBK, the ISO 8859 sets). A charset ICU does not know is taken as ASCII, so no byte of the
 // text ever reaches the terminal unconverted.
+// Every substitute written is remembered for CharactersWereReplaced.
 std::string Utf8ToCharset(std::string_view utf8, const std::string& charset);
+
+// Whether Utf8ToCharset has written a substitute for a character in this process.
+bool CharactersWereReplaced();
 
 }  // namespace emrclient::cli

@@ -4,7 +4,9 @@
 #include <langinfo.h>
 #include <locale.h>
 #include <unicode/ucnv.h>
+#include <unicode/ucnv_cb.h>
 
+#include <atomic>
 #include <climits>
 #include <memory>
 #include <type_traits>
@@ -16,6 +18,18 @@ namespace emrclient::cli {
 namespace {
 
 constexpr const char* kAscii = "US-ASCII";
+
+std::atomic<bool> replaced{false};
+
+// ICU's own substitution, noted: the user is told once how to see what was replaced.
+void NoteSubstitute(const void* context, UConverterFromUnicodeArgs* arguments, const UChar* units,
+                    int32_t length, UChar32 codePoint, UConverterCallbackReason reason,
+                    UErrorCode* error) {
+    if (reason == UCNV_UNASSIGNED || reason == UCNV_ILLEGAL || reason == UCNV_IRREGULAR) {
+        replaced = true;
+    }
+    UCNV_FROM_U_CALLBACK_SUBSTITUTE(context, arguments, units, length, codePoint, reason, error);
+}
 constexpr UChar kReplacement = 0xFFFD;
 constexpr UChar kQuestionMark = u'?';
 
@@ -54,6 +68,9 @@ Converter OpenEncoder(const std::string& charset) {
     if (U_FAILURE(error)) {
         error = U_ZERO_ERROR;
         converter.reset(ucnv_open(kAscii, &error));
+    }
+    if (U_SUCCESS(error)) {
+        ucnv_setFromUCallBack(converter.get(), NoteSubstitute, nullptr, nullptr, nullptr, &error);
     }
     if (U_SUCCESS(error)) {
         ucnv_setSubstString(converter.get(), &kReplacement, 1, &error);
@@ -123,6 +140,10 @@ std::string Utf8ToCharset(std::string_view utf8, const std::string& charset) {
                                             ": " + u_errorName(error));
     }
     return bytes;
+}
+
+bool CharactersWereReplaced() {
+    return replaced;
 }
 
 }  // namespace emrclient::cli

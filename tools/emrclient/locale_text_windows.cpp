@@ -3,11 +3,19 @@
 // the ANSI code page, the one the DLL works in as well.
 #include <windows.h>
 
+#include <atomic>
+
 #include "exit_status.h"
 #include "locale_text.h"
 #include "windows_text.h"
 
 namespace emrclient::cli {
+
+namespace {
+
+std::atomic<bool> replaced{false};
+
+}  // namespace
 
 std::string LocaleCharset() {
     return windows::CharsetOfCodePage(GetACP());
@@ -26,12 +34,20 @@ std::string Utf8ToCharset(std::string_view utf8, const std::string& charset) {
     const std::optional<std::wstring> text = windows::ToWide(utf8, CP_UTF8, false);
     const std::optional<std::string> bytes =
         text ? windows::FromWide(*text, codePage, false) : std::nullopt;
+    // What the strict conversion refuses is what the lenient one replaced.
+    if (bytes && !windows::FromWide(*text, codePage, true)) {
+        replaced = true;
+    }
     if (!bytes) {
         throw CliError(kExitConversion, "cannot convert a text to the console's charset " +
                                             charset + ": " +
                                             windows::SystemErrorText(GetLastError()));
     }
     return *bytes;
+}
+
+bool CharactersWereReplaced() {
+    return replaced;
 }
 
 }  // namespace emrclient::cli

@@ -45,4 +45,13 @@ class TerminalText {
     bool convertOutput_;
 };
 
+// After everything is written: when a character was shown as a substitute, one line on
+// standard error says how to see it.
+void ReportReplacedCharacters();
+
+// A document's XML declaration naming `encoding` in place of the one it names (the library's
+// serializer names UTF-16, whatever bytes follow); a document without a declaration, or whose
+// declaration names no encoding, is returned as it is.
+std::string WithDeclaredEncoding(std::string document, const std::string& encoding);
+
 }  // namespace emrclient::cli

@@ -53,7 +53,19 @@ std::string AttemptLine(const JsonValue& attempt) {
     return "    connect " + PadTo(server, 34) + PadTo(outcome, 14) + Ms(attempt.Get("ms")) + "\n";
 }
 
-std::string ServiceCallText(const JsonValue& call) {
+// A read waits at most the receive time-out: a call without a status code that lasted that
+// long from its request on ended in a read that timed out.
+std::string TimeOutLine(const JsonValue& call, std::optional<std::chrono::milliseconds> wait) {
+    if (!wait || !call.Get("status").IsNull() || call.Get("sent").number <= 0 ||
+        call.Get("ms").type != JsonValue::Type::Number ||
+        call.Get("ms").number < static_cast<double>(wait->count())) {
+        return "";
+    }
+    return "    receive timed out: no whole reply within " + FormatSeconds(wait->count()) +
+           " (SOAPCLIENT_RECEIVE_TIMEOUT)\n";
+}
+
+std::string ServiceCallText(const JsonValue& call, std::optional<std::chrono::milliseconds> wait) {
     std::string text = "  " + PadTo(Printable(call.Get("method").text), 17) +
                        PadTo(Printable(call.Get("path").text), 52) + Ms(call.Get("ms")) + "\n";
     for (const JsonValue& attempt : call.Get("attempts").items) {
@@ -73,7 +85,7 @@ std::string ServiceCallText(const JsonValue& call) {
         }
         text += "\n";
     }
-    return text;
+    return text + TimeOutLine(call, wait);
 }
 
 std::string ResultLine(const JsonValue& line) {
@@ -93,21 +105,22 @@ std::string ResultLine(const JsonValue& line) {
     return text + ", " + Ms(line.Get("ms")) + " in all\n";
 }
 
-std::string ReadableLine(const std::string& raw) {
+std::string ReadableLine(const std::string& raw, std::optional<std::chrono::milliseconds> wait) {
     std::optional<JsonValue> line = ParseJson(raw);
     if (!line || line->type != JsonValue::Type::Object) {
         return Printable(raw) + "\n";
     }
     std::string text = CallLine(*line);
     for (const JsonValue& call : line->Get("calls").items) {
-        text += ServiceCallText(call);
+        text += ServiceCallText(call, wait);
     }
     return text + ResultLine(*line);
 }
 
 }  // namespace
 
-std::string ReadableCallLog(const std::string& lines) {
+std::string ReadableCallLog(const std::string& lines,
+                            std::optional<std::chrono::milliseconds> receiveTimeout) {
     std::string text;
     std::size_t start = 0;
     while (start < lines.size()) {
@@ -116,7 +129,7 @@ std::string ReadableCallLog(const std::string& lines) {
             end = lines.size();
         }
         if (end > start) {
-            text += ReadableLine(lines.substr(start, end - start));
+            text += ReadableLine(lines.substr(start, end - start), receiveTimeout);
         }
         start = end + 1;
     }

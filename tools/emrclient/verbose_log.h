@@ -4,6 +4,7 @@
 // program's own for the one call; the lines then go to the log the user set as well, if any.
 #pragma once
 
+#include <chrono>
 #include <optional>
 #include <string>
 
@@ -33,6 +34,10 @@ class CapturedCallLog {
 // The JSON lines of the call log as lines for a person, each ending in "\n": the export and
 // its arguments' sizes, each web-service call with its connection attempts, what went and
 // came, and the result. A line that is no log line is shown as it stands.
-std::string ReadableCallLog(const std::string& lines);
+// receiveTimeout: the receive time-out the library was given, if any. The log names no
+// time-out; a call that got no whole reply and lasted at least that long is shown as one whose
+// receive timed out.
+std::string ReadableCallLog(const std::string& lines,
+                            std::optional<std::chrono::milliseconds> receiveTimeout = {});
 
 }  // namespace emrclient::cli

@@ -90,7 +90,7 @@ int RunXidCommand(CommonOptions common, const std::vector<std::string>& args) {
     ParsedOptions parsed = ParseOptions(args, specs);
     TakeCommonOptions(parsed, common);
     if (common.help) {
-        std::cout << UsageText();
+        std::cout << CommandUsageText("xid");
         return kExitOk;
     }
     const std::vector<std::string>& positionals = parsed.Positionals();
