@@ -158,6 +158,34 @@ TEST(WineCli, RecordConvertsForUtf8AndShowsItsCall) {
 }
 
 // The failure text is the DLL's, in the ANSI code page on a pipe; --utf8 makes it UTF-8.
+// The Windows parts of reading what the user gave: a server that never answers ends within the
+// receive time-out the DLL reads from the process environment block, with the call's lines; a
+// record type the DLL would misread is refused; check tries the call log as the DLL opens it.
+TEST(WineCli, TimeOutTypeAndLogAreReadAsOnLinux) {
+    ScriptedServer server(NeverAnswer());
+    Environment environment = WineEnvironment();
+    environment["SOAPCLIENT_RECEIVE_TIMEOUT"] = "0.5";
+    const CliResult waited = RunExe({"--utf8", "xml", "--server", "http://" + ServerText(server),
+                                     "--residence", "R1", "--type", "2", "--verbose"},
+                                    "", environment);
+    EXPECT_EQ(waited.status, 1) << waited.err;
+    EXPECT_NE(waited.err.find("    receive timed out: no whole reply within 0.5 s"),
+              std::string::npos)
+        << waited.err;
+
+    const CliResult type =
+        RunExe({"xml", "--server", ServerText(server), "--residence", "R1", "--type", "6x"});
+    EXPECT_EQ(type.status, 2);
+    EXPECT_EQ(type.err.rfind("emrclient: option --type takes a decimal number", 0), 0u) << type.err;
+
+    environment = WineEnvironment();
+    environment["SOAPCLIENT_LOG"] = "C:\\no\\such\\folder\\calls.log";
+    const CliResult check = RunExe({"check", "--server", ClosedEndpoint()}, "", environment);
+    EXPECT_EQ(check.status, 10);
+    EXPECT_NE(check.out.find("(set; cannot be opened for appending: "), std::string::npos)
+        << check.out;
+}
+
 TEST(WineCli, RecordAgainstAClosedPortFails) {
     const std::string endpoint = ClosedEndpoint();
     const std::vector<std::string> record = {"record", "--server", endpoint,      "--patient", "P1",
