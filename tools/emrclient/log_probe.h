@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0
 // Whether the call log that SOAPCLIENT_LOG names can be appended to, tried the way the library
-// opens it (POSIX: platform/log_file_open.h; Windows: CreateFile for appending, no reparse
-// point followed, a plain file alone) and closed again without a byte written. The library
+// opens it (platform/log_file_open.h) and closed again without a byte written. The library
 // drops a log it cannot open without a word, so `check` is where the support desk learns it.
 #pragma once
 

@@ -8,6 +8,7 @@
 
 #include "exit_status.h"
 #include "platform/call_log_setting.h"
+#include "platform/log_file_open.h"
 #include "verbose_log.h"
 #include "windows_text.h"
 
@@ -70,9 +71,8 @@ bool WriteOnce(HANDLE file, const std::string& bytes) {
            written == bytes.size();
 }
 
-// As the DLL opens a call log: appending only (every write lands at the end in one piece), a
-// link opened as itself and refused rather than followed, and only a plain file on a disk
-// written, so nothing planted at the path steers or holds up the program.
+// One write to a handle that appends, as the DLL writes its lines, so they stay whole beside
+// the lines of other programs; the log opened as the DLL opens it.
 void AppendTo(const std::string& log, const std::string& bytes) {
     if (bytes.empty()) {
         return;
@@ -81,14 +81,8 @@ void AppendTo(const std::string& log, const std::string& bytes) {
         WriteOnce(GetStdHandle(STD_ERROR_HANDLE), bytes);
         return;
     }
-    File file(CreateFileA(
-        log.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-        nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
-    BY_HANDLE_FILE_INFORMATION information;
-    if (file.valid() && GetFileType(file.get()) == FILE_TYPE_DISK &&
-        GetFileInformationByHandle(file.get(), &information) &&
-        (information.dwFileAttributes &
-         (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) == 0) {
+    File file(platform::OpenLogFileForAppend(log.c_str()));
+    if (file.valid()) {
         WriteOnce(file.get(), bytes);
     }
 }

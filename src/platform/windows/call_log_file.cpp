@@ -3,44 +3,26 @@
 
 #include <windows.h>
 
+#include "platform/log_file_open.h"
+
 namespace emrclient::platform {
 
 namespace {
 
-// One WriteFile: with FILE_APPEND_DATA alone (no FILE_WRITE_DATA) every write goes to the end
-// of the file as one piece, the equivalent of O_APPEND.
+// One WriteFile; the handle appends (platform/log_file_open.h), so the line lands whole at the
+// end of the file.
 bool WriteOnce(HANDLE file, std::string_view line) {
     DWORD written = 0;
     return WriteFile(file, line.data(), static_cast<DWORD>(line.size()), &written, nullptr) &&
            written == line.size();
 }
 
-// Whether handle is a file on a disk that is neither a reparse point (a symbolic link or a
-// junction, opened as itself) nor a directory.
-bool IsPlainFile(HANDLE handle) {
-    BY_HANDLE_FILE_INFORMATION information;
-    return GetFileType(handle) == FILE_TYPE_DISK &&
-           GetFileInformationByHandle(handle, &information) &&
-           (information.dwFileAttributes &
-            (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) == 0;
-}
-
 // The handle of one open log file, closed on every way out; INVALID_HANDLE_VALUE when the path
-// is not a plain file. The path comes from the environment: a link planted there is opened
-// as itself (FILE_FLAG_OPEN_REPARSE_POINT) and refused, never followed to its target, and a
-// pipe or device is refused, so that nothing at the path can steer or hold up the library.
+// cannot be opened as the library opens a log.
 class LogFile {
   public:
     explicit LogFile(const WideString& path)
-        : handle_(CreateFileW(reinterpret_cast<const wchar_t*>(path.c_str()), FILE_APPEND_DATA,
-                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                              OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT,
-                              nullptr)) {
-        if (handle_ != INVALID_HANDLE_VALUE && !IsPlainFile(handle_)) {
-            CloseHandle(handle_);
-            handle_ = INVALID_HANDLE_VALUE;
-        }
-    }
+        : handle_(OpenLogFileForAppend(reinterpret_cast<const wchar_t*>(path.c_str()))) {}
     ~LogFile() {
         if (handle_ != INVALID_HANDLE_VALUE) {
             CloseHandle(handle_);
