@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: Apache-2.0
-// The parts of the probe that do not depend on the system's sockets.
+// The HTTP GET of the probe, on the system's steps of ProbeSocket.
 #include <algorithm>
 #include <cstdlib>
 
@@ -7,21 +7,30 @@
 
 namespace emrclient::cli {
 
+namespace {
+
+// A status line longer than this is no HTTP reply worth reading on.
+constexpr std::size_t kLongestStatusLine = 1024;
+
 std::string ProbeRequest(const std::string& target, const std::string& hostHeader) {
     return "GET " + target + " HTTP/1.1\r\nHost: " + hostHeader +
            "\r\nAccept: text/xml\r\nConnection: close\r\n\r\n";
 }
 
+// Whether the bytes read so far end the reading: a whole status line, or too many bytes.
 bool HoldsStatusLine(const std::string& reply) {
     return reply.find("\r\n") != std::string::npos || reply.size() >= kLongestStatusLine;
 }
 
+// Why a read that waited `wait` in vain ends the GET: "receive timed out: no reply within
+// 2000 ms", or "... no whole status line ..." when some bytes had come.
 std::string ReceiveTimedOut(const std::string& reply, std::chrono::milliseconds wait) {
     return std::string("receive timed out: ") +
            (reply.empty() ? "no reply" : "no whole status line") + " within " +
            std::to_string(wait.count()) + " ms";
 }
 
+// The outcome's status line, status code and error from what was read.
 void TakeStatusLine(const std::string& reply, GetOutcome& outcome) {
     const std::size_t end = reply.find("\r\n");
     outcome.statusLine = reply.substr(0, std::min(end, reply.size()));
@@ -35,6 +44,54 @@ void TakeStatusLine(const std::string& reply, GetOutcome& outcome) {
     if (outcome.status == 0) {
         outcome.error = reply.empty() ? "closed without a reply" : "no HTTP status line";
     }
+}
+
+}  // namespace
+
+GetOutcome Get(ProbeSocket& socket, const std::string& target, const std::string& hostHeader,
+               std::chrono::milliseconds wait) {
+    GetOutcome outcome;
+    const std::string request = ProbeRequest(target, hostHeader);
+    const ProbeClock::time_point start = ProbeClock::now();
+    std::string error;
+    std::size_t sent = 0;
+    while (sent < request.size()) {
+        if (!socket.WaitUntilReady(true, wait)) {
+            outcome.ms = MillisecondsSince(start);
+            outcome.error = "send timed out after " + std::to_string(wait.count()) + " ms";
+            return outcome;
+        }
+        const std::ptrdiff_t count =
+            socket.Send(request.data() + sent, request.size() - sent, error);
+        if (count == ProbeSocket::kFailed) {
+            outcome.error = "send failed: " + error;
+            return outcome;
+        }
+        sent += count > 0 ? static_cast<std::size_t>(count) : 0;
+    }
+    std::string reply;
+    while (!HoldsStatusLine(reply)) {
+        if (!socket.WaitUntilReady(false, wait)) {
+            outcome.ms = MillisecondsSince(start);
+            outcome.error = ReceiveTimedOut(reply, wait);
+            return outcome;
+        }
+        char buffer[512];
+        const std::ptrdiff_t count = socket.Receive(buffer, sizeof buffer, error);
+        if (count == 0) {
+            break;
+        }
+        if (count == ProbeSocket::kFailed) {
+            outcome.error = "receive failed: " + error;
+            return outcome;
+        }
+        if (count > 0) {
+            reply.append(buffer, static_cast<std::size_t>(count));
+        }
+    }
+    outcome.ms = MillisecondsSince(start);
+    TakeStatusLine(reply, outcome);
+    return outcome;
 }
 
 }  // namespace emrclient::cli

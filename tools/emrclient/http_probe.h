@@ -57,9 +57,16 @@ class ProbeSocket {
 
     // Connects to the resolved address, waiting at most timeout.
     ConnectOutcome Connect(const Resolution& resolution, std::chrono::milliseconds timeout);
-    Native fd() const {
-        return fd_;
-    }
+
+    // The system's steps of Get. Waits until the socket takes bytes (write) or has some to
+    // give; false when the wait is over first.
+    bool WaitUntilReady(bool write, std::chrono::milliseconds wait) const;
+    // One send or receive: the bytes moved (0 from Receive: the peer closed), kTryAgain when
+    // the call was interrupted or would block, or kFailed with the system's text in error.
+    static constexpr std::ptrdiff_t kTryAgain = -1;
+    static constexpr std::ptrdiff_t kFailed = -2;
+    std::ptrdiff_t Send(const char* data, std::size_t size, std::string& error) const;
+    std::ptrdiff_t Receive(char* buffer, std::size_t size, std::string& error) const;
 
   private:
     // -1, or INVALID_SOCKET: no socket.
@@ -80,18 +87,12 @@ struct GetOutcome {
 GetOutcome Get(ProbeSocket& socket, const std::string& target, const std::string& hostHeader,
                std::chrono::milliseconds wait);
 
-// ---- shared by both systems' Get (http_probe.cpp)
+// ---- shared by both systems' steps
 
-// A status line longer than this is no HTTP reply worth reading on.
-inline constexpr std::size_t kLongestStatusLine = 1024;
+using ProbeClock = std::chrono::steady_clock;
 
-std::string ProbeRequest(const std::string& target, const std::string& hostHeader);
-// Whether the bytes read so far end the reading: a whole status line, or too many bytes.
-bool HoldsStatusLine(const std::string& reply);
-// Why a read that waited `wait` in vain ends the GET: "receive timed out: no reply within
-// 2000 ms", or "... no whole status line ..." when some bytes had come.
-std::string ReceiveTimedOut(const std::string& reply, std::chrono::milliseconds wait);
-// The outcome's status line, status code and error from what was read.
-void TakeStatusLine(const std::string& reply, GetOutcome& outcome);
+inline double MillisecondsSince(ProbeClock::time_point start) {
+    return std::chrono::duration<double, std::milli>(ProbeClock::now() - start).count();
+}
 
 }  // namespace emrclient::cli

@@ -16,11 +16,7 @@ namespace emrclient::cli {
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double MillisecondsSince(Clock::time_point start) {
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
+using Clock = ProbeClock;
 
 int PollMilliseconds(std::chrono::milliseconds wait) {
     return wait.count() > INT_MAX ? INT_MAX : static_cast<int>(wait.count());
@@ -131,50 +127,31 @@ ConnectOutcome ProbeSocket::Connect(const Resolution& resolution,
     return outcome;
 }
 
-GetOutcome Get(ProbeSocket& socket, const std::string& target, const std::string& hostHeader,
-               std::chrono::milliseconds wait) {
-    GetOutcome outcome;
-    const std::string request = ProbeRequest(target, hostHeader);
-    const Clock::time_point start = Clock::now();
-    std::size_t sent = 0;
-    while (sent < request.size()) {
-        if (!WaitFor(socket.fd(), POLLOUT, wait)) {
-            outcome.ms = MillisecondsSince(start);
-            outcome.error = "send timed out after " + std::to_string(wait.count()) + " ms";
-            return outcome;
-        }
-        const ssize_t count =
-            ::send(socket.fd(), request.data() + sent, request.size() - sent, MSG_NOSIGNAL);
-        if (count < 0 && errno != EINTR && errno != EAGAIN) {
-            outcome.error = std::string("send failed: ") + std::strerror(errno);
-            return outcome;
-        }
-        sent += count > 0 ? static_cast<std::size_t>(count) : 0;
+bool ProbeSocket::WaitUntilReady(bool write, std::chrono::milliseconds wait) const {
+    return WaitFor(fd_, write ? POLLOUT : POLLIN, wait);
+}
+
+namespace {
+
+std::ptrdiff_t Moved(ssize_t count, std::string& error) {
+    if (count >= 0) {
+        return count;
     }
-    std::string reply;
-    while (!HoldsStatusLine(reply)) {
-        if (!WaitFor(socket.fd(), POLLIN, wait)) {
-            outcome.ms = MillisecondsSince(start);
-            outcome.error = ReceiveTimedOut(reply, wait);
-            return outcome;
-        }
-        char buffer[512];
-        const ssize_t count = ::recv(socket.fd(), buffer, sizeof buffer, 0);
-        if (count == 0) {
-            break;
-        }
-        if (count < 0) {
-            if (errno == EINTR || errno == EAGAIN) {
-                continue;
-            }
-            outcome.error = std::string("receive failed: ") + std::strerror(errno);
-            return outcome;
-        }
-        reply.append(buffer, static_cast<std::size_t>(count));
+    if (errno == EINTR || errno == EAGAIN) {
+        return ProbeSocket::kTryAgain;
     }
-    outcome.ms = MillisecondsSince(start);
-    TakeStatusLine(reply, outcome);
-    return outcome;
+    error = std::strerror(errno);
+    return ProbeSocket::kFailed;
+}
+
+}  // namespace
+
+std::ptrdiff_t ProbeSocket::Send(const char* data, std::size_t size, std::string& error) const {
+    return Moved(::send(fd_, data, size, MSG_NOSIGNAL), error);
+}
+
+std::ptrdiff_t ProbeSocket::Receive(char* buffer, std::size_t size, std::string& error) const {
+    return Moved(::recv(fd_, buffer, size, 0), error);
 }
 
 }  // namespace emrclient::cli

@@ -14,11 +14,7 @@ namespace emrclient::cli {
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double MillisecondsSince(Clock::time_point start) {
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
+using Clock = ProbeClock;
 
 // Winsock for the life of the program: started at the first probe, cleaned up at exit.
 class Winsock {
@@ -175,52 +171,33 @@ ConnectOutcome ProbeSocket::Connect(const Resolution& resolution,
     return outcome;
 }
 
-GetOutcome Get(ProbeSocket& socket, const std::string& target, const std::string& hostHeader,
-               std::chrono::milliseconds wait) {
-    GetOutcome outcome;
-    const std::string request = ProbeRequest(target, hostHeader);
-    const Clock::time_point start = Clock::now();
-    std::size_t sent = 0;
-    while (sent < request.size()) {
-        if (WaitFor(socket.fd(), true, wait) == Readiness::kTimedOut) {
-            outcome.ms = MillisecondsSince(start);
-            outcome.error = "send timed out after " + std::to_string(wait.count()) + " ms";
-            return outcome;
-        }
-        const int count =
-            ::send(socket.fd(), request.data() + sent, static_cast<int>(request.size() - sent), 0);
-        const int error = count < 0 ? WSAGetLastError() : 0;
-        if (count < 0 && error != WSAEINTR && error != WSAEWOULDBLOCK) {
-            outcome.error = "send failed: " + SocketError(error);
-            return outcome;
-        }
-        sent += count > 0 ? static_cast<std::size_t>(count) : 0;
+// A wait whose select failed is no timeout: the send or receive after it reports the failure.
+bool ProbeSocket::WaitUntilReady(bool write, std::chrono::milliseconds wait) const {
+    return WaitFor(fd_, write, wait) != Readiness::kTimedOut;
+}
+
+namespace {
+
+std::ptrdiff_t Moved(int count, std::string& error) {
+    if (count >= 0) {
+        return count;
     }
-    std::string reply;
-    while (!HoldsStatusLine(reply)) {
-        if (WaitFor(socket.fd(), false, wait) == Readiness::kTimedOut) {
-            outcome.ms = MillisecondsSince(start);
-            outcome.error = ReceiveTimedOut(reply, wait);
-            return outcome;
-        }
-        char buffer[512];
-        const int count = ::recv(socket.fd(), buffer, sizeof buffer, 0);
-        if (count == 0) {
-            break;
-        }
-        if (count < 0) {
-            const int error = WSAGetLastError();
-            if (error == WSAEINTR || error == WSAEWOULDBLOCK) {
-                continue;
-            }
-            outcome.error = "receive failed: " + SocketError(error);
-            return outcome;
-        }
-        reply.append(buffer, static_cast<std::size_t>(count));
+    const int code = WSAGetLastError();
+    if (code == WSAEINTR || code == WSAEWOULDBLOCK) {
+        return ProbeSocket::kTryAgain;
     }
-    outcome.ms = MillisecondsSince(start);
-    TakeStatusLine(reply, outcome);
-    return outcome;
+    error = SocketError(code);
+    return ProbeSocket::kFailed;
+}
+
+}  // namespace
+
+std::ptrdiff_t ProbeSocket::Send(const char* data, std::size_t size, std::string& error) const {
+    return Moved(::send(fd_, data, static_cast<int>(size), 0), error);
+}
+
+std::ptrdiff_t ProbeSocket::Receive(char* buffer, std::size_t size, std::string& error) const {
+    return Moved(::recv(fd_, buffer, static_cast<int>(size), 0), error);
 }
 
 }  // namespace emrclient::cli
