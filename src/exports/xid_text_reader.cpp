@@ -2,7 +2,6 @@
 #include "exports/xid_text_reader.h"
 
 #include <xercesc/framework/MemBufInputSource.hpp>
-#include <xercesc/framework/XMLDocumentHandler.hpp>
 #include <xercesc/sax/SAXParseException.hpp>
 #include <xercesc/sax2/Attributes.hpp>
 #include <xercesc/sax2/DefaultHandler.hpp>
@@ -32,41 +31,6 @@ using namespace xercesc;
 using Outcome = XidReading::Outcome;
 // MaxNestingRise of the text after its first units units, or nothing when it cannot be told.
 using RestRise = std::function<std::optional<std::size_t>(std::size_t units)>;
-
-// Sees the XML declaration, which the SAX2 handlers are not told of. The DOM document takes
-// only the versions it knows and fails the parse for any other the scanner lets through
-// ("1.5" reads as 1.0); that failure is left to the tree.
-class DeclarationCheck final : public XMLDocumentHandler {
-  public:
-    explicit DeclarationCheck(std::function<void()> unknownVersion)
-        : unknownVersion_(std::move(unknownVersion)) {}
-
-    void XMLDecl(const XMLCh* const version, const XMLCh* const, const XMLCh* const,
-                 const XMLCh* const) override {
-        if (version != nullptr && *version != 0 &&
-            !XMLString::equals(version, XMLUni::fgVersion1_0) &&
-            !XMLString::equals(version, XMLUni::fgVersion1_1)) {
-            unknownVersion_();
-        }
-    }
-    void docCharacters(const XMLCh* const, const XMLSize_t, const bool) override {}
-    void docComment(const XMLCh* const) override {}
-    void docPI(const XMLCh* const, const XMLCh* const) override {}
-    void endDocument() override {}
-    void endElement(const XMLElementDecl&, const unsigned int, const bool,
-                    const XMLCh* const) override {}
-    void endEntityReference(const XMLEntityDecl&) override {}
-    void ignorableWhitespace(const XMLCh* const, const XMLSize_t, const bool) override {}
-    void resetDocument() override {}
-    void startDocument() override {}
-    void startElement(const XMLElementDecl&, const unsigned int, const XMLCh* const,
-                      const RefVectorOf<XMLAttr>&, const XMLSize_t, const bool,
-                      const bool) override {}
-    void startEntityReference(const XMLEntityDecl&) override {}
-
-  private:
-    std::function<void()> unknownVersion_;
-};
 
 // Follows the parse event by event as XmlBufferDocument's tree and depth limit would, keeping
 // only the matching element's text. The first outcome decided ends the read; the events the
@@ -148,6 +112,15 @@ class XidTextRead final : public DefaultHandler {
     void fatalError(const SAXParseException&) override {}
 
   private:
+    // The DOM document takes only the versions it knows and fails the parse for any other the
+    // scanner lets through ("1.5" reads as 1.0); that failure is left to the tree.
+    void CheckVersion(const XMLCh* version) {
+        if (*version != 0 && !XMLString::equals(version, XMLUni::fgVersion1_0) &&
+            !XMLString::equals(version, XMLUni::fgVersion1_1)) {
+            End(Outcome::NeedsTree);
+        }
+    }
+
     void End(Outcome outcome) {
         if (!ended_) {
             ended_ = true;
@@ -177,9 +150,9 @@ class XidTextRead final : public DefaultHandler {
     WideString content_;
     bool ended_ = false;
     Outcome outcome_ = Outcome::Text;
-    DeclarationCheck declarationCheck_{[this] { End(Outcome::NeedsTree); }};
-    // Last, as it refers to the handlers above.
-    SaxBufferReader reader_{*this, *this, {this, &declarationCheck_, /*sourceOffsets=*/true}};
+    // Last, as it refers to this handler.
+    SaxBufferReader reader_{
+        *this, *this, {this, [this](const XMLCh* version) { CheckVersion(version); }, true}};
 };
 
 // The read of one text, given as an input source, utf16Bytes at least the bytes of its units.

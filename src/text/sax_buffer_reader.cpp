@@ -32,6 +32,11 @@ void SaxBufferReader::FatalErrorSeen::fatalError(const SAXParseException& e) {
     }
 }
 
+void SaxBufferReader::DeclarationSeen::XMLDecl(const XMLCh* version, const XMLCh*, const XMLCh*,
+                                               const XMLCh*) {
+    observer_(version != nullptr ? version : u"");
+}
+
 SaxBufferReader::SaxBufferReader(ContentHandler& content, LexicalHandler& lexical,
                                  const Observers& observers)
     : fatalErrorSeen_(observers.errors) {
@@ -42,8 +47,10 @@ SaxBufferReader::SaxBufferReader(ContentHandler& content, LexicalHandler& lexica
     reader_->setContentHandler(&content);
     reader_->setLexicalHandler(&lexical);
     reader_->setErrorHandler(&fatalErrorSeen_);
-    if (observers.declaration != nullptr) {
-        reader_->installAdvDocHandler(observers.declaration);
+    // Only when asked for: the scanner then calls it for every event.
+    if (observers.declaration) {
+        declarationSeen_ = std::make_unique<DeclarationSeen>(observers.declaration);
+        reader_->installAdvDocHandler(declarationSeen_.get());
     }
 }
 

@@ -7,7 +7,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <utility>
 
 #include <xercesc/framework/XMLDocumentHandler.hpp>
 #include <xercesc/framework/XMLPScanToken.hpp>
@@ -43,8 +45,9 @@ class SaxBufferReader {
         // Told of every warning, error and fatal error; the scanner still stops at the first
         // fatal error.
         xercesc::ErrorHandler* errors = nullptr;
-        // Told of the XML declaration, which the SAX2 handlers never see.
-        xercesc::XMLDocumentHandler* declaration = nullptr;
+        // Told of the XML declaration's version (empty when it names none, not called when
+        // there is no declaration), which the SAX2 handlers never see.
+        std::function<void(const XMLCh* version)> declaration;
         // Whether SourceOffset may be asked (Xerces-C counts the offsets only when asked to).
         bool sourceOffsets = false;
     };
@@ -97,6 +100,32 @@ class SaxBufferReader {
         bool seen_ = false;
     };
 
+    // Passes the XML declaration's version on; every other event of the scanner's own
+    // interface is left to the SAX2 handlers.
+    class DeclarationSeen final : public xercesc::XMLDocumentHandler {
+      public:
+        explicit DeclarationSeen(std::function<void(const XMLCh*)> observer)
+            : observer_(std::move(observer)) {}
+        void XMLDecl(const XMLCh* version, const XMLCh*, const XMLCh*, const XMLCh*) override;
+        void docCharacters(const XMLCh*, XMLSize_t, bool) override {}
+        void docComment(const XMLCh*) override {}
+        void docPI(const XMLCh*, const XMLCh*) override {}
+        void endDocument() override {}
+        void endElement(const xercesc::XMLElementDecl&, unsigned int, bool, const XMLCh*) override {
+        }
+        void endEntityReference(const xercesc::XMLEntityDecl&) override {}
+        void ignorableWhitespace(const XMLCh*, XMLSize_t, bool) override {}
+        void resetDocument() override {}
+        void startDocument() override {}
+        void startElement(const xercesc::XMLElementDecl&, unsigned int, const XMLCh*,
+                          const xercesc::RefVectorOf<xercesc::XMLAttr>&, XMLSize_t, bool,
+                          bool) override {}
+        void startEntityReference(const xercesc::XMLEntityDecl&) override {}
+
+      private:
+        std::function<void(const XMLCh*)> observer_;
+    };
+
     // The tokens of one parse, up to its end, its first fatal error or a Stop.
     Outcome ParseTokens(const xercesc::InputSource& source);
 
@@ -104,6 +133,7 @@ class SaxBufferReader {
     ParseMemoryBudget budget_;
     xercesc::SecurityManager securityManager_;
     FatalErrorSeen fatalErrorSeen_;
+    std::unique_ptr<DeclarationSeen> declarationSeen_;
     std::unique_ptr<xercesc::SAX2XMLReader> reader_;
     bool broken_ = false;
     bool stopRequested_ = false;

@@ -4,7 +4,6 @@
 #include "text/sax_buffer_reader.h"
 
 #include <gtest/gtest.h>
-#include <xercesc/framework/XMLDocumentHandler.hpp>
 #include <xercesc/sax2/DefaultHandler.hpp>
 
 #include <string>
@@ -57,39 +56,17 @@ TEST(SaxBufferReader, StopEndsTheParseAndTheReaderServesTheNext) {
     EXPECT_EQ(handler.fatalErrors, 1);
 }
 
-class VersionSeen final : public XMLDocumentHandler {
-  public:
-    std::u16string version;
-    void XMLDecl(const XMLCh* const v, const XMLCh* const, const XMLCh* const,
-                 const XMLCh* const) override {
-        version = v;
-    }
-    void docCharacters(const XMLCh* const, const XMLSize_t, const bool) override {}
-    void docComment(const XMLCh* const) override {}
-    void docPI(const XMLCh* const, const XMLCh* const) override {}
-    void endDocument() override {}
-    void endElement(const XMLElementDecl&, const unsigned int, const bool,
-                    const XMLCh* const) override {}
-    void endEntityReference(const XMLEntityDecl&) override {}
-    void ignorableWhitespace(const XMLCh* const, const XMLSize_t, const bool) override {}
-    void resetDocument() override {}
-    void startDocument() override {}
-    void startElement(const XMLElementDecl&, const unsigned int, const XMLCh* const,
-                      const RefVectorOf<XMLAttr>&, const XMLSize_t, const bool,
-                      const bool) override {}
-    void startEntityReference(const XMLEntityDecl&) override {}
-};
-
 TEST(SaxBufferReader, ObserversSeeTheDeclarationAndTheWarnings) {
     CountingHandler handler;
-    VersionSeen declaration;
-    SaxBufferReader reader(handler, handler, {&handler, &declaration, true});
+    std::u16string version;
+    SaxBufferReader reader(handler, handler,
+                           {&handler, [&version](const XMLCh* seen) { version = seen; }, false});
     // An attribute declared twice is worth a warning.
     EXPECT_EQ(Parse(reader,
                     "<?xml version=\"1.0\"?><!DOCTYPE r [<!ATTLIST r a CDATA #IMPLIED>"
                     "<!ATTLIST r a CDATA #IMPLIED>]><r/>"),
               SaxBufferReader::Outcome::Whole);
-    EXPECT_EQ(declaration.version, u"1.0");
+    EXPECT_EQ(version, u"1.0");
     EXPECT_EQ(handler.warnings, 1);
     EXPECT_EQ(handler.fatalErrors, 0);
 }
