@@ -21,7 +21,9 @@ std::string TemporaryDirectory() {
     return directory != nullptr && *directory != '\0' ? directory : "/tmp";
 }
 
-std::string ReadAndRemove(const std::string& path) {
+}  // namespace
+
+std::string CapturedCallLog::ReadAndRemove(const std::string& path) {
     std::string bytes;
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd >= 0) {
@@ -38,7 +40,7 @@ std::string ReadAndRemove(const std::string& path) {
 
 // One write with O_APPEND, as the library writes its lines, so they stay whole beside the
 // lines of other programs.
-void AppendTo(const std::string& log, const std::string& bytes) {
+void CapturedCallLog::AppendTo(const std::string& log, const std::string& bytes) {
     if (bytes.empty()) {
         return;
     }
@@ -53,8 +55,6 @@ void AppendTo(const std::string& log, const std::string& bytes) {
         ::close(fd);
     }
 }
-
-}  // namespace
 
 CapturedCallLog::CapturedCallLog() {
     std::string pattern = TemporaryDirectory() + "/emrclient-verbose-XXXXXX";
@@ -86,15 +86,6 @@ void CapturedCallLog::Restore() {
     } else {
         ::unsetenv(settings::kCallLogVariable);
     }
-}
-
-std::string CapturedCallLog::Finish() {
-    Restore();
-    const std::string lines = ReadAndRemove(path_);
-    if (previous_) {
-        AppendTo(*previous_, lines);
-    }
-    return lines;
 }
 
 }  // namespace emrclient::cli

@@ -48,7 +48,15 @@ std::optional<std::string> EnvironmentVariable(const char* name) {
     return std::string(value.data(), length);
 }
 
-std::string ReadAndRemove(const std::string& path) {
+bool WriteOnce(HANDLE file, const std::string& bytes) {
+    DWORD written = 0;
+    return WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
+           written == bytes.size();
+}
+
+}  // namespace
+
+std::string CapturedCallLog::ReadAndRemove(const std::string& path) {
     std::string bytes;
     {
         File file(CreateFileA(path.c_str(), GENERIC_READ,
@@ -65,15 +73,9 @@ std::string ReadAndRemove(const std::string& path) {
     return bytes;
 }
 
-bool WriteOnce(HANDLE file, const std::string& bytes) {
-    DWORD written = 0;
-    return WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
-           written == bytes.size();
-}
-
 // One write to a handle that appends, as the DLL writes its lines, so they stay whole beside
 // the lines of other programs; the log opened as the DLL opens it.
-void AppendTo(const std::string& log, const std::string& bytes) {
+void CapturedCallLog::AppendTo(const std::string& log, const std::string& bytes) {
     if (bytes.empty()) {
         return;
     }
@@ -86,8 +88,6 @@ void AppendTo(const std::string& log, const std::string& bytes) {
         WriteOnce(file.get(), bytes);
     }
 }
-
-}  // namespace
 
 // GetTempFileName makes the file (a fresh name, nobody else's) in the user's temporary
 // directory, as mkstemp does on POSIX.
@@ -115,15 +115,6 @@ void CapturedCallLog::Restore() {
     }
     restored_ = true;
     SetEnvironmentVariableA(settings::kCallLogVariable, previous_ ? previous_->c_str() : nullptr);
-}
-
-std::string CapturedCallLog::Finish() {
-    Restore();
-    const std::string lines = ReadAndRemove(path_);
-    if (previous_) {
-        AppendTo(*previous_, lines);
-    }
-    return lines;
 }
 
 }  // namespace emrclient::cli

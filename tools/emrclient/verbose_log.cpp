@@ -119,6 +119,15 @@ std::string ReadableLine(const std::string& raw, std::optional<std::chrono::mill
 
 }  // namespace
 
+std::string CapturedCallLog::Finish() {
+    Restore();
+    const std::string lines = ReadAndRemove(path_);
+    if (previous_) {
+        AppendTo(*previous_, lines);
+    }
+    return lines;
+}
+
 std::string ReadableCallLog(const std::string& lines,
                             std::optional<std::chrono::milliseconds> receiveTimeout) {
     std::string text;

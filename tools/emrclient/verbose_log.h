@@ -25,6 +25,10 @@ class CapturedCallLog {
 
   private:
     void Restore();
+    // The system's parts: the captured file's bytes, the file then removed; and one append to
+    // the user's log, opened as the library opens it ("-": standard error).
+    static std::string ReadAndRemove(const std::string& path);
+    static void AppendTo(const std::string& log, const std::string& bytes);
 
     std::string path_;
     std::optional<std::string> previous_;
