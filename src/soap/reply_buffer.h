@@ -85,7 +85,6 @@ class ReplyBytes {
     const char* data() const { return view().data(); }
     std::size_t size() const { return view().size(); }
     std::string_view view() const { return buffer_.Received(); }
-    ReplyBuffer::Kind kind() const { return buffer_.kind(); }
 
     friend bool operator==(const ReplyBytes& bytes, std::string_view text) {
         return bytes.view() == text;
