@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "soap/receive_loop.h"
 
-#include <algorithm>
 #include <optional>
 #include <string_view>
 
@@ -148,15 +147,11 @@ class ReplyReceiver {
     }
 
     // Once the whole reply's size is known, room for it is made at once instead of growing
-    // step by step; growing a large string costs fresh pages and copies at every step. The
-    // room takes one whole read past the reply as well, so the read that completes it finds
-    // room without growing. A server's claim beyond settings::kMaxReservedReplyBytes is not
-    // taken on trust.
+    // step by step; growing a large string costs fresh pages and copies at every step.
     void ReserveOnce(std::size_t expected) {
         if (!reserved_) {
             reserved_ = true;
-            received_.Reserve(std::min(expected, settings::kMaxReservedReplyBytes) +
-                              settings::kReceiveChunkBytes);
+            received_.ReserveForReply(expected);
         }
     }
 

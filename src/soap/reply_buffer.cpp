@@ -42,9 +42,12 @@ void ReplyBuffer::DropFront(std::size_t count) {
     size_ -= count;
 }
 
-void ReplyBuffer::Reserve(std::size_t total) {
-    if (capacity_ < total) {
-        Grow(total, Growth::Known);
+void ReplyBuffer::ReserveForReply(std::size_t total) {
+    const bool trusted = total <= settings::kMaxReservedReplyBytes;
+    const std::size_t room =
+        std::min(total, settings::kMaxReservedReplyBytes) + settings::kReceiveChunkBytes;
+    if (capacity_ < room) {
+        Grow(room, trusted ? Growth::Known : Growth::Doubling);
     }
 }
 

@@ -17,7 +17,7 @@ class ReplyBytes;
 //
 // Every reply starts in a first block from a pool kept across calls (settings::
 // kFirstReplyBlockBytes). A reply whose length is known gets a heap block of that size at
-// once (Reserve). One of unknown length doubles its block as it comes (Room): on the heap,
+// once (ReserveForReply). One of unknown length doubles its block as it comes (Room): on the heap,
 // and from settings::kMappedReplyBytes on, where the platform can, in a mapping of its own
 // that grows without moving a byte (platform/reply_mapping.h).
 class ReplyBuffer {
@@ -52,8 +52,11 @@ class ReplyBuffer {
     // rewritten in place into room already made.
     void SetSize(std::size_t count) { size_ = count; }
     void DropFront(std::size_t count);
-    // Makes room for total bytes in all at once: the reply's length is known.
-    void Reserve(std::size_t total);
+    // The reply announces that it takes total bytes: room for them and one read more is made
+    // at once, so the read that completes the reply finds room without growing. A claim past
+    // settings::kMaxReservedReplyBytes is not taken on trust: room for that many is made, and
+    // the block grows from there as one of a reply of unknown length does.
+    void ReserveForReply(std::size_t total);
     // The received bytes; the buffer is empty after.
     ReplyBytes Release();
 

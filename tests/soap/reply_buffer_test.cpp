@@ -30,7 +30,7 @@ TEST(ReplyBuffer, HandsOnExactlyTheCommittedBytes) {
     EXPECT_EQ(buffer.Received(), interim + "HTTP");
     buffer.DropFront(interim.size());
     Read(buffer, "/1.1 200 OK", 5000);
-    buffer.Reserve(1 << 16);
+    buffer.ReserveForReply(1 << 16);
     Read(buffer, "\r\n", 10);
     EXPECT_EQ(buffer.Release(), "HTTP/1.1 200 OK\r\n");
 }
@@ -38,7 +38,7 @@ TEST(ReplyBuffer, HandsOnExactlyTheCommittedBytes) {
 // Room left behind a short read is offered again as it is, not made anew.
 TEST(ReplyBuffer, KeepsTheRoomLeftBehindAShortRead) {
     ReplyBuffer buffer;
-    buffer.Reserve(1000);
+    buffer.ReserveForReply(1000);
     char* room = buffer.Room(64);
     std::string(64, 'x').copy(room, 64);
     buffer.Commit(10);
@@ -103,19 +103,26 @@ TEST(ReplyBuffer, UnknownLengthGrowsAcrossEveryKindOfBlock) {
     EXPECT_EQ(buffer.kind(), Kind::None);
 }
 
-// A reply of known length is one heap block of its size, however large; growing past it later
-// (a server that sent more than it announced) keeps the bytes.
+// A reply of known length is one heap block of its size and one read more, however large;
+// growing past it later (a server that sent more than it announced) keeps the bytes. A length
+// past the trusted bound is grown into as an unknown one.
 TEST(ReplyBuffer, KnownLengthStaysOnTheHeap) {
     const std::size_t total = 3 * settings::kMappedReplyBytes;
     ReplyBuffer buffer;
     FillRoom(buffer, 100);
-    buffer.Reserve(total);
+    buffer.ReserveForReply(total);
     EXPECT_EQ(buffer.kind(), Kind::Heap);
-    EXPECT_EQ(buffer.capacity(), total);
-    FillRoom(buffer, total - 100);
+    EXPECT_EQ(buffer.capacity(), total + settings::kReceiveChunkBytes);
+    FillRoom(buffer, total + settings::kReceiveChunkBytes - 100);
     FillRoom(buffer, 10);
     EXPECT_EQ(buffer.kind(), kLargeUnknown);
     EXPECT_TRUE(HoldsThePattern(buffer));
+
+    ReplyBuffer untrusted;
+    untrusted.ReserveForReply(settings::kMaxReservedReplyBytes + 1);
+    EXPECT_EQ(untrusted.kind(), kLargeUnknown);
+    EXPECT_GE(untrusted.capacity(),
+              settings::kMaxReservedReplyBytes + settings::kReceiveChunkBytes);
 }
 
 // A reply starts in a first block that the next reply gets again, up to the pool's cap; the
