@@ -1,11 +1,18 @@
 #!/bin/sh
 # SPDX-License-Identifier: Apache-2.0
 # A host that loads and unloads emrclient.dll without end: load_cycles.exe runs CYCLES
-# load/unload cycles under Wine (every fourth calls all five exports), and the free
-# thread-local-storage slots after the last cycle must be those after the warm-up. A process
-# has 1,088 slots; the DLL used to keep one or two a cycle, and its host died in LoadLibrary
-# after about 540 cycles. The working set is printed beside them.
-#   check_load_cycles.sh <wine> <load_cycles.exe> <dll> <cycles> <warm-up cycles>
+# load/unload cycles under Wine, every CALLS_EVERY-th calling all five exports, and after the
+# warm-up nothing the process holds may grow: the free thread-local-storage slots, the handle
+# count and the value a new handle gets stay as they were, and the heaps' bytes in use and the
+# working set stay within a bound a kept allocation would pass within some hundred cycles.
+# The DLL used to keep a slot or two, two handles and about 19 KiB a cycle; its host died in
+# LoadLibrary after about 540 cycles.
+# With "worker" the calls run on a thread of the host that ends only after the unload. Its
+# slots and handles must stay flat too; its memory is not measured: what that thread holds of
+# the DLL when the DLL goes (the record of ACE's log for a thread that ran the library's start,
+# its thread_local storage; about 5 KiB) stays with the thread until the process ends.
+#   check_load_cycles.sh <wine> <load_cycles.exe> <dll> <cycles> <warm-up cycles> <calls every>
+#       [worker]
 # WINEPREFIX and the other Wine settings come from the environment.
 set -eu
 wine=$1
@@ -13,22 +20,44 @@ program=$2
 dll=$3
 cycles=$4
 warm=$5
+calls_every=$6
+on=${7:-main}
+fields="slots handles next_handle heap_kib ws_kib"
+[ "$on" = worker ] && fields="slots handles next_handle"
+# What the heaps and the working set may grow by after the warm-up, in KiB: Wine's own
+# bookkeeping wanders by a few KiB. 19 KiB a cycle used to pass the heap's bound in 4 cycles
+# and the working set's in 14.
+heap_bound_kib=64
+ws_bound_kib=256
 
 # Port 1 on the loopback: nobody listens there, so the fetches fail at once.
-report=$("$wine" "$program" "$(winepath -w "$dll" 2>/dev/null || echo "Z:$dll")" "$cycles" "$warm" 1 |
-    tr -d '\r')
+report=$("$wine" "$program" "$(winepath -w "$dll" 2>/dev/null || echo "Z:$dll")" "$cycles" "$warm" 1 \
+    "$calls_every" "$on" | tr -d '\r')
 echo "$report"
-slots() {
-    echo "$report" | sed -n "s/^$1 slots=\([0-9]*\) .*/\1/p"
+value() {
+    echo "$report" | sed -n "s/^$1 .*$2=\([0-9]*\).*/\1/p"
 }
-warm_slots=$(slots warm)
-end_slots=$(slots end)
-if [ -z "$warm_slots" ] || [ -z "$end_slots" ]; then
-    echo "load_cycles printed no slot counts" >&2
-    exit 1
-fi
-if [ "$end_slots" -ne "$warm_slots" ]; then
-    echo "$((warm_slots - end_slots)) thread-local-storage slots lost over $((cycles - warm)) cycles" >&2
-    exit 1
-fi
-echo "the free thread-local-storage slots stayed at $end_slots over $((cycles - warm)) cycles"
+failed=0
+for field in $fields; do
+    before=$(value warm $field)
+    after=$(value end $field)
+    if [ -z "$before" ] || [ -z "$after" ]; then
+        echo "load_cycles printed no $field" >&2
+        exit 1
+    fi
+    case $field in
+    heap_kib) bound=$heap_bound_kib ;;
+    ws_kib) bound=$ws_bound_kib ;;
+    *) bound=0 ;;
+    esac
+    change=$((after - before))
+    if [ $change -lt 0 ]; then
+        change=$((-change))
+    fi
+    if [ $change -gt $bound ]; then
+        echo "$field went from $before to $after over $((cycles - warm)) cycles" >&2
+        failed=1
+    fi
+done
+[ $failed -eq 0 ] || exit 1
+echo "$fields stayed flat over $((cycles - warm)) cycles"

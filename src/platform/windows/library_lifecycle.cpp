@@ -6,7 +6,7 @@
 
 #include "platform/first_call_start.h"
 #include "platform/windows/detach_guard.h"
-#include "platform/windows/tls_slot_ledger.h"
+#include "platform/windows/unload_last_step.h"
 
 // Success for every notification: the library keeps nothing per thread. A detach with a null
 // reserved pointer is FreeLibrary, which stops what the first call started; any other detach

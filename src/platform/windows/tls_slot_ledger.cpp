@@ -5,7 +5,8 @@
 
 #include <atomic>
 #include <cstddef>
-#include <cstdlib>
+
+#include "platform/windows/spin_lock.h"
 
 namespace emrclient::platform {
 
@@ -16,34 +17,20 @@ namespace {
 constexpr std::size_t kMaxNoted = 64;
 
 // Constant-initialised: the first TlsAlloc may come from another file's static initialiser,
-// before any constructor of this one ran. A spin lock, since TlsAlloc and TlsFree are rare and
-// short, and a lock of the system would be one more import.
+// before any constructor of this one ran.
 std::atomic_flag busy = ATOMIC_FLAG_INIT;
 DWORD noted[kMaxNoted];
 std::size_t notedCount = 0;
-bool freeLibraryDetach = false;
-
-class LedgerLock {
-  public:
-    LedgerLock() {
-        while (busy.test_and_set(std::memory_order_acquire)) {
-            YieldProcessor();
-        }
-    }
-    ~LedgerLock() { busy.clear(std::memory_order_release); }
-    LedgerLock(const LedgerLock&) = delete;
-    LedgerLock& operator=(const LedgerLock&) = delete;
-};
 
 void Note(DWORD slot) {
-    LedgerLock lock;
+    const SpinLockHold lock(busy);
     if (notedCount < kMaxNoted) {
         noted[notedCount++] = slot;
     }
 }
 
 void StrikeOff(DWORD slot) {
-    LedgerLock lock;
+    const SpinLockHold lock(busy);
     for (std::size_t i = 0; i < notedCount; ++i) {
         if (noted[i] == slot) {
             noted[i] = noted[--notedCount];
@@ -84,29 +71,12 @@ BOOL(WINAPI* const emrclientWrappedTlsFree)(DWORD) = &NotedTlsFree;
 
 namespace emrclient::platform {
 
-namespace {
-
-void GiveBackNotedSlots() {
-    if (!freeLibraryDetach) {
-        return;
-    }
-    LedgerLock lock;
+void GiveBackNotedSlots() noexcept {
+    const SpinLockHold lock(busy);
     for (std::size_t i = 0; i < notedCount; ++i) {
         emrclientRealTlsFree(noted[i]);
     }
     notedCount = 0;
-}
-
-// The first constructor of the DLL (priority 101 runs before every other), so its exit step is
-// registered first and runs last at the unload, after every static destructor.
-__attribute__((constructor(101))) void RegisterGiveBack() {
-    std::atexit(&GiveBackNotedSlots);
-}
-
-}  // namespace
-
-void NoteDetach(bool byFreeLibrary) noexcept {
-    freeLibraryDetach = byFreeLibrary;
 }
 
 }  // namespace emrclient::platform

@@ -7,15 +7,13 @@
 // and unloads the DLL per task used to be killed by abort() inside LoadLibrary after about 540
 // cycles. Every TlsAlloc and TlsFree of the DLL's code (ours, the runtimes', Xerces-C's, ACE's)
 // goes through the ledger (the link wraps the two imports), and the last step of an unload
-// gives back every slot still held. By then every user of the slots has finished: the loader
-// runs the TLS callbacks before the entry point, and the entry point runs the static
-// destructors before this step, which is registered first and so runs last.
+// gives back every slot still held.
 #pragma once
 
 namespace emrclient::platform {
 
-// Called from DllMain at DLL_PROCESS_DETACH: whether the detach is FreeLibrary (the slots are
-// given back) or the process ending (the system takes everything back; nothing is done).
-void NoteDetach(bool byFreeLibrary) noexcept;
+// Gives back every slot still noted. Run by the last step of a FreeLibrary unload
+// (windows/unload_last_step.h), when no code of the DLL uses a slot again.
+void GiveBackNotedSlots() noexcept;
 
 }  // namespace emrclient::platform
