@@ -62,7 +62,19 @@ EMRCLIENT_API emrclient_int32 EMRCLIENT_CALL InitParser2(const char* server, con
                                                          const char* recordType, char* buffer);
 
 /* Template document; the second argument is not used. On failure 0 and the failure text in
- * the buffer. Exported as EMRCLIENT_INITPARSER3_SYMBOL: look it up by that name. */
+ * the buffer. Exported as EMRCLIENT_INITPARSER3_SYMBOL.
+ *
+ * On Windows a host that links the import library (emrclient.lib) calls it by this
+ * declaration: the library maps it to the decorated export. A host that loads the DLL itself
+ * looks it up by EMRCLIENT_INITPARSER3_SYMBOL. On Linux it is not declared: the GNU linkers
+ * read the "@" of the exported name as a symbol version and cannot bind a call to it, so a host
+ * finds it with dlsym (RTLD_DEFAULT when linked with -lemrclient) under
+ * EMRCLIENT_INITPARSER3_SYMBOL and calls it through emrclient_InitParser3_fn. */
+#if defined(_WIN32)
+EMRCLIENT_API emrclient_int32 EMRCLIENT_CALL InitParser3(const char* server, const char* unused,
+                                                         const char* residenceNo,
+                                                         const char* templateNo, char* buffer);
+#endif
 typedef emrclient_int32(EMRCLIENT_CALL* emrclient_InitParser3_fn)(const char* server,
                                                                   const char* unused,
                                                                   const char* residenceNo,

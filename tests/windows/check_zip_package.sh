@@ -2,10 +2,10 @@
 # SPDX-License-Identifier: Apache-2.0
 # The Windows zip of scripts/package, unpacked: it holds what a Windows host needs; the
 # smallest C host of its README-windows.txt and a host linked with its import library run
-# under Wine against the DLL from the zip; emrclient.exe from the zip loads the DLL beside it;
-# and the Wine host runs the DLL-only test cases (load and start, version resource, standby
-# servers) against that DLL.
-#   check_zip_package.sh <zip> <version> <mingw cc> <wine> <wine_test program>
+# under Wine against the DLL from the zip, and so does the README's C example that links it;
+# emrclient.exe from the zip loads the DLL beside it; and the Wine host runs the DLL-only test
+# cases (load and start, version resource, standby servers) against that DLL.
+#   check_zip_package.sh <zip> <version> <mingw cc> <wine> <wine_test program> <README.md>
 # WINEPREFIX and the other Wine settings come from the environment.
 set -eu
 zip=$1
@@ -13,6 +13,7 @@ version=$2
 cc=$3
 wine=$4
 wine_test=$5
+readme=$6
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
@@ -58,6 +59,21 @@ HOST
     "$top/lib/emrclient.lib"
 printed=$(cd "$top" && "$wine" linked-host.exe | tr -d '\r')
 [ "$printed" = "12 34" ] || fail "the host linked with emrclient.lib printed '$printed'"
+
+# The README's Windows example, built from the zip's folder as the README says: InitParser3 by
+# name through the import library. Nobody listens on port 1 of the loopback, so the fetch fails
+# with the library's failure text.
+sed -n '/^<!-- example: linked-host.c -->$/,/^```$/p' "$readme" | sed '1,2d;$d' \
+    >"$work/readme-linked.c"
+grep -q 'InitParser3(' "$work/readme-linked.c" || fail "README.md has no linked-host.c"
+(cd "$top" && "$cc" -Wall -Wextra -Werror -Iinclude -o readme-linked.exe "$work/readme-linked.c" \
+    lib/emrclient.lib)
+status=0
+(cd "$top" && "$wine" readme-linked.exe 127.0.0.1:1 R1 3 >/dev/null 2>"$work/linked.err") ||
+    status=$?
+printf '链接WebService服务器错误.\r\n' | iconv -f UTF-8 -t GBK >"$work/linked.expected"
+[ "$status" -eq 1 ] && cmp -s "$work/linked.err" "$work/linked.expected" ||
+    fail "README.md's linked-host.c gave $status: $(iconv -f GBK -t UTF-8 <"$work/linked.err")"
 
 # The command-line host from the zip finds the DLL beside it, and the DLL's version resource.
 shown=$(cd "$top" && "$wine" emrclient.exe --version | tr -d '\r')
