@@ -49,9 +49,12 @@ inline constexpr std::size_t kReceiveChunkBytes = std::size_t{64} << 10;
 // growing as they come.
 inline constexpr std::size_t kMaxReservedReplyBytes = std::size_t{32} << 20;
 // A reply of unknown length whose block grows to at least this many bytes moves into a mapping
-// of its own on Linux (platform/reply_mapping.h): below it the heap is cheaper, above it growing
-// by remapping beats copying, and a mapping can take huge pages. A reply of known length stays
-// on the heap, where one block of its size is made once.
+// of its own on Linux (platform/reply_mapping.h), which grows without copying. Measured over
+// loopback (bench/exchange_bench, unknown-length replies, against the heap alone): 1 to 16 MiB
+// within 0.96-1.24 of the heap's time, about run-to-run noise; 64 MiB 0.38-0.50. A later start
+// (4, 8 or 16 MiB) is 1.03-1.50 at the sizes past it and gains no more at 64 MiB: the move then
+// copies a larger block. A reply of known length stays on the heap, where one block of its size
+// is made once.
 inline constexpr std::size_t kMappedReplyBytes = std::size_t{1} << 20;
 // A mapped block lies in an address range of this size reserved without memory, in which it
 // grows in place; only a larger reply moves. Address space, not memory: a 64-bit process has
