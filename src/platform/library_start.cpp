@@ -4,6 +4,7 @@
 #include <ace/Init_ACE.h>
 #include <ace/Log_Category.h>
 #include <ace/Log_Msg.h>
+#include <ace/OS_NS_Thread.h>
 #include <xercesc/util/PlatformUtils.hpp>
 #include <xercesc/util/XMLUni.hpp>
 
@@ -56,6 +57,13 @@ void InitializeAce() {
     aceProcessMaskBefore = log->priority_mask(ACE_Log_Msg::PROCESS);
     log->priority_mask(0, ACE_Log_Msg::PROCESS);
     ACE::init();
+    if (!kAceIsShared) {
+        // ACE linked into the DLL sees no thread end: what it keeps for the thread that ran the
+        // start (its log record, about 4.5 KiB) would stay with a host's thread that outlives
+        // the DLL. The start's thread gives it back now, as a thread of ACE's own does when it
+        // ends; the masks are the process's and stay.
+        ACE_OS::cleanup_tss(0);
+    }
 }
 void FinalizeAce() {
     ACE::fini();

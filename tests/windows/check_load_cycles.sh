@@ -7,10 +7,9 @@
 # working set stay within a bound a kept allocation would pass within some hundred cycles.
 # The DLL used to keep a slot or two, two handles and about 19 KiB a cycle; its host died in
 # LoadLibrary after about 540 cycles.
-# With "worker" the calls run on a thread of the host that ends only after the unload. Its
-# slots and handles must stay flat too; its memory is not measured: what that thread holds of
-# the DLL when the DLL goes (the record of ACE's log for a thread that ran the library's start,
-# its thread_local storage; about 5 KiB) stays with the thread until the process ends.
+# With "worker" the calls run on a thread of the host that ends only after the unload. What that
+# thread holds of the DLL when the DLL goes stays with it (its thread_local storage, some
+# hundred bytes), within the same bounds over these cycles; its handles are closed.
 #   check_load_cycles.sh <wine> <load_cycles.exe> <dll> <cycles> <warm-up cycles> <calls every>
 #       [worker]
 # WINEPREFIX and the other Wine settings come from the environment.
@@ -23,7 +22,6 @@ warm=$5
 calls_every=$6
 on=${7:-main}
 fields="slots handles next_handle heap_kib ws_kib"
-[ "$on" = worker ] && fields="slots handles next_handle"
 # What the heaps and the working set may grow by after the warm-up, in KiB: Wine's own
 # bookkeeping wanders by a few KiB. 19 KiB a cycle used to pass the heap's bound in 4 cycles
 # and the working set's in 14.
