@@ -65,6 +65,28 @@ TEST_F(SingleCallTest, DocumentArrivesUnchangedInTheCodePage) {
     }
 }
 
+// The README's buffer rule: a record that comes in one reply takes, in code page 936, no more
+// bytes in the buffer than its text took in the reply (UTF-8 there; the envelope's escapes and
+// framing only add to the reply). Characters of one, two, three and four UTF-8 bytes, one the
+// code page lacks, and line ends.
+TEST_F(SingleCallTest, ARecordTakesNoMoreBytesThanItsReplyCarried) {
+    const std::string values[] = {
+        "<record>plain ASCII text</record>",
+        "<r>\xE4\xB8\xAD\xE6\x96\x87\xE7\x97\x85\xE5\x8E\x86</r>",  // 中文病历
+        "<r>\xCE\xB1\xCE\xB2 \xC3\xA9 \xD0\x96</r>",                // αβ é Ж
+        "<r>\xF0\x9F\x98\x80 \xE0\xB8\x81</r>",  // a character past U+FFFF, one 936 lacks
+        "<r>a\r\nb\rc\n</r>",
+    };
+    for (const std::string& value : values) {
+        ScriptedServer server(Answer(Reply(value)));
+        HostBuffer buffer;
+        ASSERT_EQ(library.InitParser3()(ServerText(server).c_str(), "", "R1", "3", buffer.data()),
+                  1)
+            << value;
+        EXPECT_LE(buffer.Text().size(), value.size()) << value;
+    }
+}
+
 TEST_F(SingleCallTest, EmptyReturnValueGivesAZeroByte) {
     const std::string replies[] = {
         Reply(""),
