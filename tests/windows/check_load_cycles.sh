@@ -7,11 +7,12 @@
 # working set stay within a bound a kept allocation would pass within some hundred cycles.
 # The DLL used to keep a slot or two, two handles and about 19 KiB a cycle; its host died in
 # LoadLibrary after about 540 cycles.
-# With "worker" the calls run on a thread of the host that ends only after the unload. What that
-# thread holds of the DLL when the DLL goes stays with it (its thread_local storage, some
-# hundred bytes), within the same bounds over these cycles; its handles are closed.
+# With "worker" the calls run on a thread of the host that ends only after the unload, with
+# "pool" on one thread that calls in every load. What such a thread holds of the DLL when the
+# DLL goes stays with it (its thread_local storage, some hundred bytes), within the same bounds
+# over these cycles; its handles are closed.
 #   check_load_cycles.sh <wine> <load_cycles.exe> <dll> <cycles> <warm-up cycles> <calls every>
-#       [worker]
+#       [worker|pool]
 # WINEPREFIX and the other Wine settings come from the environment.
 set -eu
 wine=$1

@@ -3,8 +3,9 @@
  * prints what the process holds after the warm-up and at the end. Every fourth cycle (or every
  * Nth) calls all five exports (the fetches against a port nobody listens on, so they fail at
  * once); the others load and unload only.
- *   load_cycles.exe <dll> <cycles> <warm-up cycles> <closed port> [<calls every N> [worker]]
- * With "worker" each cycle's calls run on a new thread that ends only after the FreeLibrary.
+ *   load_cycles.exe <dll> <cycles> <warm-up cycles> <closed port> [<calls every N> [worker|pool]]
+ * With "worker" each cycle's calls run on a new thread that ends only after the FreeLibrary;
+ * with "pool" on one thread that makes the calls of every load and ends after the last.
  * Output, one line each after the warm-up and at the end:
  *   "warm slots=N handles=N next_handle=N heap_kib=N ws_kib=N", the same with "end":
  * the free thread-local-storage slots; the process's handle count (Wine does not count them and
@@ -82,66 +83,78 @@ static int CallAll(HMODULE dll, const char* server) {
     return 1;
 }
 
-/* A worker thread of the host that calls the exports and outlives the DLL: it ends only after
- * the FreeLibrary, as a host's pool thread does. */
-struct Worker {
+/* A thread of the host that makes a cycle's calls when told to, and ends when told to: after the
+ * FreeLibrary ("worker": one thread per calling cycle), or at the end of the run ("pool": one
+ * thread for every load, as a host's pool thread). */
+struct Caller {
+    HANDLE thread;
+    HANDLE go;
+    HANDLE called;
     HMODULE dll;
     const char* server;
-    HANDLE called;
-    HANDLE mayEnd;
+    volatile LONG quit;
     int ok;
 };
 
-static DWORD WINAPI WorkerCalls(void* argument) {
-    struct Worker* worker = (struct Worker*)argument;
-    worker->ok = CallAll(worker->dll, worker->server);
-    SetEvent(worker->called);
-    WaitForSingleObject(worker->mayEnd, INFINITE);
-    return 0;
+static DWORD WINAPI CallerThread(void* argument) {
+    struct Caller* caller = (struct Caller*)argument;
+    for (;;) {
+        WaitForSingleObject(caller->go, INFINITE);
+        if (caller->quit) {
+            return 0;
+        }
+        caller->ok = CallAll(caller->dll, caller->server);
+        SetEvent(caller->called);
+    }
 }
 
-/* One cycle's calls, on the main thread or on a worker that ends after the unload. */
-static int CallCycle(HMODULE dll, const char* server, int onWorker, HANDLE* worker,
-                     HANDLE* mayEnd) {
-    static struct Worker state;
-    if (!onWorker) {
-        return CallAll(dll, server);
-    }
-    state.dll = dll;
-    state.server = server;
-    state.called = CreateEventA(NULL, TRUE, FALSE, NULL);
-    state.mayEnd = *mayEnd = CreateEventA(NULL, TRUE, FALSE, NULL);
-    *worker = CreateThread(NULL, 0, &WorkerCalls, &state, 0, NULL);
-    WaitForSingleObject(state.called, INFINITE);
-    CloseHandle(state.called);
-    return state.ok;
+static void StartCaller(struct Caller* caller, const char* server) {
+    caller->go = CreateEventA(NULL, FALSE, FALSE, NULL);
+    caller->called = CreateEventA(NULL, FALSE, FALSE, NULL);
+    caller->server = server;
+    caller->quit = 0;
+    caller->thread = CreateThread(NULL, 0, &CallerThread, caller, 0, NULL);
 }
 
-static void EndWorker(HANDLE* worker, HANDLE* mayEnd) {
-    if (*worker != NULL) {
-        SetEvent(*mayEnd);
-        WaitForSingleObject(*worker, INFINITE);
-        CloseHandle(*worker);
-        CloseHandle(*mayEnd);
-        *worker = *mayEnd = NULL;
+static int CallOn(struct Caller* caller, HMODULE dll) {
+    caller->dll = dll;
+    SetEvent(caller->go);
+    WaitForSingleObject(caller->called, INFINITE);
+    return caller->ok;
+}
+
+static void EndCaller(struct Caller* caller) {
+    if (caller->thread == NULL) {
+        return;
     }
+    caller->quit = 1;
+    SetEvent(caller->go);
+    WaitForSingleObject(caller->thread, INFINITE);
+    CloseHandle(caller->thread);
+    CloseHandle(caller->go);
+    CloseHandle(caller->called);
+    caller->thread = NULL;
 }
 
 int main(int argc, char** argv) {
     if (argc < 5 || argc > 7) {
         fprintf(stderr,
                 "usage: load_cycles <dll> <cycles> <warm-up cycles> <closed port> "
-                "[<calls every> [worker]]\n");
+                "[<calls every> [worker|pool]]\n");
         return 2;
     }
     const int cycles = atoi(argv[2]);
     const int warmUp = atoi(argv[3]);
     const int callsEvery = argc >= 6 ? atoi(argv[5]) : 4;
-    const int onWorker = argc == 7 && strcmp(argv[6], "worker") == 0;
-    HANDLE worker = NULL;
-    HANDLE mayEnd = NULL;
+    const char* on = argc == 7 ? argv[6] : "main";
+    const int onWorker = strcmp(on, "worker") == 0;
+    const int onPool = strcmp(on, "pool") == 0;
+    struct Caller caller = {0};
     char server[64];
     snprintf(server, sizeof server, "127.0.0.1:%s", argv[4]);
+    if (onPool) {
+        StartCaller(&caller, server);
+    }
     for (int cycle = 1; cycle <= cycles; ++cycle) {
         HMODULE dll = LoadLibraryA(argv[1]);
         if (dll == NULL) {
@@ -149,17 +162,25 @@ int main(int argc, char** argv) {
                     (unsigned long)GetLastError());
             return 1;
         }
-        if (callsEvery > 0 && cycle % callsEvery == 0 &&
-            !CallCycle(dll, server, onWorker, &worker, &mayEnd)) {
-            fprintf(stderr, "cycle %d: an export is missing or gave a wrong value\n", cycle);
-            return 1;
+        if (callsEvery > 0 && cycle % callsEvery == 0) {
+            if (onWorker) {
+                StartCaller(&caller, server);
+            }
+            if (!(onWorker || onPool ? CallOn(&caller, dll) : CallAll(dll, server))) {
+                fprintf(stderr, "cycle %d: an export is missing or gave a wrong value\n", cycle);
+                return 1;
+            }
         }
         FreeLibrary(dll);
-        EndWorker(&worker, &mayEnd);
+        if (onWorker) {
+            EndCaller(&caller);
+        }
         if (cycle == warmUp) {
             Report("warm");
         }
     }
+    /* The pool's thread is there at both reports. */
     Report("end");
+    EndCaller(&caller);
     return 0;
 }
