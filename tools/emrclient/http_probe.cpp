@@ -1,13 +1,36 @@
 // SPDX-License-Identifier: Apache-2.0
 // The HTTP GET of the probe, on the system's steps of ProbeSocket.
+#ifndef _WIN32
+#include <netdb.h>
+#endif
+
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 
 #include "http_probe.h"
 
 namespace emrclient::cli {
 
 namespace {
+
+struct AddressList {
+    addrinfo* list = nullptr;
+    ~AddressList() {
+        if (list != nullptr) {
+            ::freeaddrinfo(list);
+        }
+    }
+};
+
+int Lookup(const std::string& host, std::uint16_t port, int flags, AddressList& found) {
+    addrinfo hints{};
+    // The library connects over IPv4.
+    hints.ai_family = AF_INET;
+    hints.ai_socktype = SOCK_STREAM;
+    hints.ai_flags = flags | ServiceLookupFlags();
+    return ::getaddrinfo(host.c_str(), std::to_string(port).c_str(), &hints, &found.list);
+}
 
 // A status line longer than this is no HTTP reply worth reading on.
 constexpr std::size_t kLongestStatusLine = 1024;
@@ -92,6 +115,27 @@ GetOutcome Get(ProbeSocket& socket, const std::string& target, const std::string
     outcome.ms = MillisecondsSince(start);
     TakeStatusLine(reply, outcome);
     return outcome;
+}
+
+Resolution Resolve(const std::string& host, std::uint16_t port) {
+    StartSockets();
+    Resolution resolution;
+    const ProbeClock::time_point start = ProbeClock::now();
+    AddressList found;
+    int result = Lookup(host, port, AI_NUMERICHOST, found);
+    if (result == EAI_NONAME) {
+        result = Lookup(host, port, 0, found);
+    }
+    resolution.ms = MillisecondsSince(start);
+    if (result != 0 || found.list == nullptr) {
+        resolution.error = result != 0 ? LookupErrorText(result) : "no address";
+        return resolution;
+    }
+    resolution.resolved = true;
+    std::memcpy(&resolution.socketAddress, found.list->ai_addr, found.list->ai_addrlen);
+    resolution.socketAddressLength = static_cast<socklen_t>(found.list->ai_addrlen);
+    resolution.address = AddressText(*reinterpret_cast<const sockaddr_in*>(found.list->ai_addr));
+    return resolution;
 }
 
 }  // namespace emrclient::cli

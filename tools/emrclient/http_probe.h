@@ -91,6 +91,17 @@ GetOutcome Get(ProbeSocket& socket, const std::string& target, const std::string
 
 using ProbeClock = std::chrono::steady_clock;
 
+// The system's parts of Resolve.
+// Makes the system's sockets usable (Winsock's start), once for the program.
+void StartSockets();
+// The flags the system's lookup takes beyond the probe's own: AI_NUMERICSERV where every
+// supported version knows it.
+int ServiceLookupFlags();
+// A failed lookup's result in words.
+std::string LookupErrorText(int result);
+// "127.0.0.1".
+std::string AddressText(const sockaddr_in& address);
+
 inline double MillisecondsSince(ProbeClock::time_point start) {
     return std::chrono::duration<double, std::milli>(ProbeClock::now() - start).count();
 }

@@ -37,24 +37,6 @@ std::string ConnectError(int error) {
     }
 }
 
-struct AddressList {
-    addrinfo* list = nullptr;
-    ~AddressList() {
-        if (list != nullptr) {
-            ::freeaddrinfo(list);
-        }
-    }
-};
-
-int Lookup(const std::string& host, std::uint16_t port, int flags, AddressList& found) {
-    addrinfo hints{};
-    // The library connects over IPv4.
-    hints.ai_family = AF_INET;
-    hints.ai_socktype = SOCK_STREAM;
-    hints.ai_flags = flags | AI_NUMERICSERV;
-    return ::getaddrinfo(host.c_str(), std::to_string(port).c_str(), &hints, &found.list);
-}
-
 // Waits until fd is ready for events or the wait is over; false when it is over.
 bool WaitFor(int fd, short events, std::chrono::milliseconds wait) {
     pollfd entry{fd, events, 0};
@@ -67,27 +49,20 @@ bool WaitFor(int fd, short events, std::chrono::milliseconds wait) {
 
 }  // namespace
 
-Resolution Resolve(const std::string& host, std::uint16_t port) {
-    Resolution resolution;
-    const Clock::time_point start = Clock::now();
-    AddressList found;
-    int result = Lookup(host, port, AI_NUMERICHOST, found);
-    if (result == EAI_NONAME) {
-        result = Lookup(host, port, 0, found);
-    }
-    resolution.ms = MillisecondsSince(start);
-    if (result != 0 || found.list == nullptr) {
-        resolution.error = result != 0 ? ::gai_strerror(result) : "no address";
-        return resolution;
-    }
-    resolution.resolved = true;
-    std::memcpy(&resolution.socketAddress, found.list->ai_addr, found.list->ai_addrlen);
-    resolution.socketAddressLength = found.list->ai_addrlen;
+void StartSockets() {}
+
+int ServiceLookupFlags() {
+    return AI_NUMERICSERV;
+}
+
+std::string LookupErrorText(int result) {
+    return ::gai_strerror(result);
+}
+
+std::string AddressText(const sockaddr_in& address) {
     char text[INET_ADDRSTRLEN] = {};
-    const auto* address = reinterpret_cast<const sockaddr_in*>(found.list->ai_addr);
-    ::inet_ntop(AF_INET, &address->sin_addr, text, sizeof text);
-    resolution.address = text;
-    return resolution;
+    ::inet_ntop(AF_INET, &address.sin_addr, text, sizeof text);
+    return text;
 }
 
 ProbeSocket::~ProbeSocket() {

@@ -35,10 +35,6 @@ class Winsock {
     bool started_ = false;
 };
 
-void StartWinsock() {
-    static Winsock winsock;
-}
-
 // The words the call log uses for the same failures.
 std::string SocketError(int error) {
     switch (error) {
@@ -52,31 +48,6 @@ std::string SocketError(int error) {
         default:
             return windows::SystemErrorText(static_cast<unsigned long>(error));
     }
-}
-
-struct AddressList {
-    addrinfo* list = nullptr;
-    ~AddressList() {
-        if (list != nullptr) {
-            ::freeaddrinfo(list);
-        }
-    }
-};
-
-int Lookup(const std::string& host, std::uint16_t port, int flags, AddressList& found) {
-    addrinfo hints{};
-    // The library connects over IPv4.
-    hints.ai_family = AF_INET;
-    hints.ai_socktype = SOCK_STREAM;
-    hints.ai_flags = flags;
-    return ::getaddrinfo(host.c_str(), std::to_string(port).c_str(), &hints, &found.list);
-}
-
-// The address as text, without inet_ntop, which Windows XP lacks.
-std::string DottedQuad(const sockaddr_in& address) {
-    const auto* bytes = reinterpret_cast<const unsigned char*>(&address.sin_addr);
-    return std::to_string(bytes[0]) + "." + std::to_string(bytes[1]) + "." +
-           std::to_string(bytes[2]) + "." + std::to_string(bytes[3]);
 }
 
 timeval Timeval(std::chrono::milliseconds wait) {
@@ -109,25 +80,24 @@ Readiness WaitFor(SOCKET socket, bool write, std::chrono::milliseconds wait) {
 
 }  // namespace
 
-Resolution Resolve(const std::string& host, std::uint16_t port) {
-    StartWinsock();
-    Resolution resolution;
-    const Clock::time_point start = Clock::now();
-    AddressList found;
-    int result = Lookup(host, port, AI_NUMERICHOST, found);
-    if (result == EAI_NONAME) {
-        result = Lookup(host, port, 0, found);
-    }
-    resolution.ms = MillisecondsSince(start);
-    if (result != 0 || found.list == nullptr) {
-        resolution.error = result != 0 ? SocketError(result) : "no address";
-        return resolution;
-    }
-    resolution.resolved = true;
-    std::memcpy(&resolution.socketAddress, found.list->ai_addr, found.list->ai_addrlen);
-    resolution.socketAddressLength = static_cast<socklen_t>(found.list->ai_addrlen);
-    resolution.address = DottedQuad(*reinterpret_cast<const sockaddr_in*>(found.list->ai_addr));
-    return resolution;
+void StartSockets() {
+    static Winsock winsock;
+}
+
+// Windows XP has no AI_NUMERICSERV; the port is digits anyway.
+int ServiceLookupFlags() {
+    return 0;
+}
+
+std::string LookupErrorText(int result) {
+    return SocketError(result);
+}
+
+// Without inet_ntop, which Windows XP lacks.
+std::string AddressText(const sockaddr_in& address) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(&address.sin_addr);
+    return std::to_string(bytes[0]) + "." + std::to_string(bytes[1]) + "." +
+           std::to_string(bytes[2]) + "." + std::to_string(bytes[3]);
 }
 
 ProbeSocket::~ProbeSocket() {
@@ -138,7 +108,7 @@ ProbeSocket::~ProbeSocket() {
 
 ConnectOutcome ProbeSocket::Connect(const Resolution& resolution,
                                     std::chrono::milliseconds timeout) {
-    StartWinsock();
+    StartSockets();
     ConnectOutcome outcome;
     const Clock::time_point start = Clock::now();
     fd_ = ::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
