@@ -35,6 +35,8 @@ endif()
 find_package(PkgConfig REQUIRED)
 find_package(XercesC 3.2 REQUIRED)
 find_package(ICU REQUIRED COMPONENTS uc)
+# TLS on Linux; the Windows DLL uses the system's SChannel instead and ships no OpenSSL.
+find_package(OpenSSL 3 REQUIRED)
 pkg_check_modules(ACE REQUIRED IMPORTED_TARGET ACE)
 find_package(Threads REQUIRED)
 # Header-only; the command-line host and the tests read the call log's lines with it. The

@@ -91,6 +91,11 @@ void ArgumentOrNull(JsonWriter& json, const char* text) {
 void WriteReason(JsonWriter& json, const ConnectAttempt& attempt) {
     if (attempt.connected) {
         json.Null();
+    } else if (attempt.tlsRefused) {
+        json.Bytes("TLS setting refused");
+    } else if (const char* tlsWords =
+                   attempt.tls ? platform::TlsFailureWords(attempt.tls->failure) : nullptr) {
+        json.Bytes(tlsWords);
     } else if (attempt.portOutOfRange) {
         json.Bytes("port out of range");
     } else if (!attempt.resolved) {
@@ -100,6 +105,21 @@ void WriteReason(JsonWriter& json, const ConnectAttempt& attempt) {
     } else {
         json.Bytes("error " + std::to_string(attempt.error));
     }
+}
+
+// What was agreed: empty texts (null) when the handshake failed before the protocol was.
+void WriteTls(JsonWriter& json, const platform::TlsHandshakeFacts& tls) {
+    json.Key("tls");
+    json.BeginObject();
+    json.Key("protocol");
+    tls.protocol.empty() ? json.Null() : json.Bytes(tls.protocol);
+    json.Key("cipher");
+    tls.cipher.empty() ? json.Null() : json.Bytes(tls.cipher);
+    json.Key("resumed");
+    json.Bool(tls.resumed);
+    json.Key("handshake_ms");
+    json.Milliseconds(std::chrono::duration<double, std::milli>(tls.duration).count());
+    json.EndObject();
 }
 
 void WriteAttempt(JsonWriter& json, const ConnectAttempt& attempt) {
@@ -116,6 +136,9 @@ void WriteAttempt(JsonWriter& json, const ConnectAttempt& attempt) {
     json.Bool(attempt.connected);
     json.Key("reason");
     WriteReason(json, attempt);
+    if (attempt.tls) {
+        WriteTls(json, *attempt.tls);
+    }
     json.Key("ms");
     json.Milliseconds(attempt.ms);
     json.EndObject();

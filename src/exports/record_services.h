@@ -69,7 +69,8 @@ inline constexpr ServiceMethod<3> kGetDayRecord{
     kTemperaturePath, u"GetDayRecord", {u"bstrDate", u"bstrEventNo", u"bstrPatientID"}};
 
 // A client of the service at path on the server, for the library's service namespace. The
-// server text goes into the endpoint URL ("http://" + server + path) as the caller gave it.
+// server text goes into the endpoint URL ("http://" + server + path) as the caller gave it; one
+// that begins with "https://" (in any case) makes the URL "https://" + the rest + path.
 WebServiceClient ServiceClient(const WideString& server, const char16_t* path);
 
 // One call on a client of its own: the method's first return value, or empty. Recorded in

@@ -1,9 +1,15 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "platform/environment_settings.h"
 
+#ifndef _WIN32
+#include <unistd.h>
+#endif
+
+#include <atomic>
 #include <cstddef>
 #include <cstdlib>
 #include <limits>
+#include <string>
 
 #include "platform/code_page.h"
 #include "platform/environment.h"
@@ -81,6 +87,38 @@ std::optional<std::chrono::milliseconds> CallTimeout() {
 
 std::optional<WideString> CallLogSetting() {
     return RawSetting(settings::kCallLogVariable);
+}
+
+settings::TlsPolicy TlsPolicySetting() {
+    const std::optional<WideString> raw = RawSetting(settings::kTlsVariable);
+    if (!raw) {
+        return settings::TlsPolicy::SchemeOnly;
+    }
+    // A unit beyond Latin-1 is neither 0 nor 1.
+    const std::optional<std::string> value = NarrowSetting(settings::kTlsVariable);
+    const settings::TlsPolicy policy =
+        value ? settings::ParseTlsPolicy(*value) : settings::TlsPolicy::Invalid;
+#ifndef _WIN32
+    static std::atomic<bool> warned{false};
+    if (policy == settings::TlsPolicy::Invalid && !warned.exchange(true)) {
+        const std::string line = std::string("emrclient: ") + settings::kTlsVariable +
+                                 " must be 0 or 1; no server is called until it is\n";
+        [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, line.data(), line.size());
+    }
+#endif
+    return policy;
+}
+
+TlsSettings TlsSettingsNow() {
+    TlsSettings tls;
+    tls.caFile = RawSetting(settings::kTlsCaFileVariable);
+    if (const std::optional<std::string> pins = NarrowSetting(settings::kTlsPinVariable)) {
+        tls.pins = settings::SplitTlsPins(*pins);
+    } else if (RawSetting(settings::kTlsPinVariable)) {
+        // A pin with a character no digest has matches no key.
+        tls.pins.emplace_back("?");
+    }
+    return tls;
 }
 
 std::size_t MaxReplyBytes() {

@@ -10,6 +10,8 @@
 #include <string>
 
 #include "platform/timeout_setting.h"
+#include "platform/tls_setting.h"
+#include "platform/tls_stream.h"
 #include "platform/wide_string.h"
 
 namespace emrclient::platform {
@@ -50,5 +52,14 @@ std::optional<WideString> CallLogSetting();
 // a number too large for a size_t gives the largest one. kMaxReplyBytes when it is unset or
 // not such a number.
 std::size_t MaxReplyBytes();
+
+// kTlsVariable through settings::ParseTlsPolicy. A value it refuses is said once on standard
+// error on Linux, as a code page is; the DLL writes nothing to a host's console, and the call
+// log names the refusal on both systems.
+settings::TlsPolicy TlsPolicySetting();
+
+// kTlsCaFileVariable as CallLogSetting reads a path, and kTlsPinVariable through
+// settings::SplitTlsPins: what one connection's server is checked against.
+TlsSettings TlsSettingsNow();
 
 }  // namespace emrclient::platform

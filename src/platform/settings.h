@@ -126,8 +126,11 @@ inline constexpr std::size_t kConverterPoolSlots = 8;
 // ASCII as itself) is found once for up to this many code-page names; a name past them is
 // looked at on every conversion.
 inline constexpr std::size_t kConverterTraitsSlots = 16;
+// TLS sessions saved for resumption, one for each server (host and port); past this many the
+// oldest is dropped. A ward's desktop talks to a handful of servers.
+inline constexpr std::size_t kTlsSavedSessions = 64;
 // The stop hooks (platform/library_start.h) the pools of objects kept across calls register.
-inline constexpr std::size_t kMaxStopHooks = 4;
+inline constexpr std::size_t kMaxStopHooks = 6;
 
 // Xerces-C's DOM heap: first and largest block, and the largest piece served from a block
 // (Xerces-C's defaults are 16 KiB, 128 KiB and 256 bytes).

@@ -7,12 +7,14 @@
 // library splits the UTF-16 value; the command-line host the value's bytes, which splits them
 // the same way since ";" and "://" are single bytes no code page uses inside a character.
 //
-//   "a;;http://b;c://d://e" -> "a", "b", "d://e"
+//   "a;;http://b;c://d://e;https://f" -> "a", "b", "d://e", "f" (over TLS)
 #pragma once
 
 #include <cstddef>
 #include <string>
 #include <vector>
+
+#include "platform/tls_setting.h"
 
 namespace emrclient::settings {
 
@@ -22,15 +24,30 @@ inline constexpr const char* kStandbyServerVariable = "SOAPCLIENT_STANDBY_SERVER
 // no standby servers.
 inline constexpr std::size_t kStandbyServerBufferUnits = 1024;
 
-// Splits a value of the variable into host names, in the order they stand: entries are
-// separated by ";", empty entries are skipped, and everything up to and including the first
-// "://" of an entry is dropped. Nothing is trimmed and no duplicate is removed. The value is
-// read like a zero-terminated buffer: up to its first NUL.
+// How an entry names its server's transport: "https://host" over TLS, "http://host" plain, a bare
+// host (or any other scheme) as the endpoint is reached.
+enum class StandbyScheme { None, Http, Https };
+
 template <typename Char>
-std::vector<std::basic_string<Char>> SplitStandbyServers(const std::basic_string<Char>& value) {
+struct StandbyEntry {
+    std::basic_string<Char> host;
+    StandbyScheme scheme = StandbyScheme::None;
+
+    bool operator==(const StandbyEntry& other) const {
+        return host == other.host && scheme == other.scheme;
+    }
+};
+
+// Splits a value of the variable into entries, in the order they stand: entries are
+// separated by ";", empty entries are skipped, and everything up to and including the first
+// "://" of an entry is dropped, "http" and "https" (in any case) noted as its scheme. Nothing is
+// trimmed and no duplicate is removed. The value is read like a zero-terminated buffer: up to
+// its first NUL.
+template <typename Char>
+std::vector<StandbyEntry<Char>> SplitStandbyEntries(const std::basic_string<Char>& value) {
     using String = std::basic_string<Char>;
     const Char schemeEnd[] = {Char(':'), Char('/'), Char('/')};
-    std::vector<String> servers;
+    std::vector<StandbyEntry<Char>> servers;
     String entry;
     const auto finish = [&] {
         if (entry.empty()) {
@@ -38,11 +55,19 @@ std::vector<std::basic_string<Char>> SplitStandbyServers(const std::basic_string
         }
         // A scheme prefix is allowed in front of the host name; what follows it is taken
         // whole.
+        StandbyScheme scheme = StandbyScheme::None;
         const std::size_t end = entry.find(schemeEnd, 0, 3);
         if (end != String::npos) {
+            const String prefix = entry.substr(0, end + 3);
+            if (StartsWithScheme(prefix, kHttpsScheme) && prefix.size() == kHttpsScheme.size()) {
+                scheme = StandbyScheme::Https;
+            } else if (StartsWithScheme(prefix, kHttpScheme) &&
+                       prefix.size() == kHttpScheme.size()) {
+                scheme = StandbyScheme::Http;
+            }
             entry.erase(0, end + 3);
         }
-        servers.push_back(std::move(entry));
+        servers.push_back(StandbyEntry<Char>{std::move(entry), scheme});
         entry.clear();
     };
     for (Char unit : value) {
@@ -57,6 +82,16 @@ std::vector<std::basic_string<Char>> SplitStandbyServers(const std::basic_string
     }
     finish();
     return servers;
+}
+
+// The host names of SplitStandbyEntries, without their schemes.
+template <typename Char>
+std::vector<std::basic_string<Char>> SplitStandbyServers(const std::basic_string<Char>& value) {
+    std::vector<std::basic_string<Char>> hosts;
+    for (StandbyEntry<Char>& entry : SplitStandbyEntries(value)) {
+        hosts.push_back(std::move(entry.host));
+    }
+    return hosts;
 }
 
 }  // namespace emrclient::settings

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/tls_stream.h"
 #include "platform/wide_string.h"
 
 namespace emrclient {
@@ -40,6 +41,11 @@ struct ConnectAttempt {
     int error = 0;
     // A port outside 0 to 65535, tried with no address at all.
     bool portOutOfRange = false;
+    // Not tried: the TLS policy setting holds a value it refuses.
+    bool tlsRefused = false;
+    // The handshake on a connected socket, for a server reached over TLS; a failed one makes
+    // the attempt fail.
+    std::optional<platform::TlsHandshakeFacts> tls;
     double ms = 0;
 };
 

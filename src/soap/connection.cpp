@@ -35,9 +35,9 @@ std::optional<std::chrono::milliseconds> Shorter(std::optional<std::chrono::mill
 
 class StreamSource final : public ByteSource {
   public:
-    StreamSource(ACE_HANDLE socket, std::optional<std::chrono::milliseconds> timeout,
-                 CallDeadline deadline)
-        : socket_(socket), timeout_(timeout), deadline_(deadline) {}
+    StreamSource(ACE_HANDLE socket, platform::TlsStream* tls,
+                 std::optional<std::chrono::milliseconds> timeout, CallDeadline deadline)
+        : socket_(socket), tls_(tls), timeout_(timeout), deadline_(deadline) {}
 
     std::ptrdiff_t Read(char* buffer, std::size_t capacity) override {
         for (;;) {
@@ -52,8 +52,10 @@ class StreamSource final : public ByteSource {
             }
             const std::optional<ACE_Time_Value> aceWait =
                 wait ? std::optional<ACE_Time_Value>(AceTimeout(*wait)) : std::nullopt;
+            const ACE_Time_Value* bound = aceWait ? &*aceWait : nullptr;
             const std::ptrdiff_t count =
-                platform::ReceiveSome(socket_, buffer, capacity, aceWait ? &*aceWait : nullptr);
+                tls_ != nullptr ? tls_->ReceiveSome(buffer, capacity, bound)
+                                : platform::ReceiveSome(socket_, buffer, capacity, bound);
             // A signal that interrupts the wait is no failure of the connection.
             if (count < 0 && errno == EINTR) {
                 continue;
@@ -64,6 +66,7 @@ class StreamSource final : public ByteSource {
 
   private:
     ACE_HANDLE socket_;
+    platform::TlsStream* tls_;
     std::optional<std::chrono::milliseconds> timeout_;
     CallDeadline deadline_;
 };
@@ -86,6 +89,12 @@ ACE_Time_Value AceTimeout(std::chrono::milliseconds timeout) {
 
 bool Connection::Open(const SoapProtocol& protocol, ConnectAttempt* attempt) {
     Close();
+    if (protocol.GetTransport() == SoapProtocol::Transport::Refused) {
+        if (attempt != nullptr) {
+            attempt->tlsRefused = true;
+        }
+        return false;
+    }
     if (protocol.GetPort() < 0 || protocol.GetPort() > 65535) {
         if (attempt != nullptr) {
             attempt->portOutOfRange = true;
@@ -110,6 +119,7 @@ bool Connection::Open(const SoapProtocol& protocol, ConnectAttempt* attempt) {
         }
         wait = std::min(wait, *left);
     }
+    const Clock::time_point handshakeDeadline = Clock::now() + wait;
     stream_.set_handle(platform::ConnectWithin(address, AceTimeout(wait)));
     const bool connected = stream_.get_handle() != ACE_INVALID_HANDLE;
     if (attempt != nullptr) {
@@ -117,15 +127,38 @@ bool Connection::Open(const SoapProtocol& protocol, ConnectAttempt* attempt) {
         attempt->connected = connected;
         attempt->error = connected ? 0 : errno;
     }
+    if (connected && protocol.GetTransport() == SoapProtocol::Transport::Tls) {
+        return StartTls(protocol, handshakeDeadline, attempt);
+    }
     return connected;
 }
 
+bool Connection::StartTls(const SoapProtocol& protocol, Clock::time_point deadline,
+                          ConnectAttempt* attempt) {
+    platform::TlsHandshakeFacts facts;
+    tls_ = platform::TlsStream::Handshake(stream_.get_handle(), protocol.GetHost(),
+                                          static_cast<std::uint16_t>(protocol.GetPort()),
+                                          platform::TlsSettingsNow(), deadline, facts);
+    const bool verified = tls_ != nullptr;
+    if (attempt != nullptr) {
+        attempt->connected = verified;
+        attempt->tls = std::move(facts);
+    }
+    if (!verified) {
+        Close();
+    }
+    return verified;
+}
+
 bool Connection::SendAll(const RequestBuffers& buffers) {
+    if (tls_) {
+        return tls_->SendAll(buffers, kRequestBufferCount);
+    }
     return platform::SendAll(stream_.get_handle(), buffers, kRequestBufferCount);
 }
 
 ReplyBytes Connection::ReceiveReply(ReplyTrace* trace) {
-    StreamSource source(stream_.get_handle(), platform::ReceiveTimeout(), deadline_);
+    StreamSource source(stream_.get_handle(), tls_.get(), platform::ReceiveTimeout(), deadline_);
     if (trace != nullptr) {
         TracedByteSource traced(source, *trace);
         return emrclient::ReceiveReply(traced, platform::MaxReplyBytes(), trace->shape);
@@ -134,6 +167,7 @@ ReplyBytes Connection::ReceiveReply(ReplyTrace* trace) {
 }
 
 void Connection::Close() {
+    tls_.reset();
     if (stream_.get_handle() != ACE_INVALID_HANDLE) {
         stream_.close();
     }

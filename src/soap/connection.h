@@ -8,8 +8,11 @@
 
 #include <chrono>
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <string>
+
+#include "platform/tls_stream.h"
 
 #include "soap/call_trace.h"
 #include "soap/receive_loop.h"
@@ -41,8 +44,11 @@ class Connection {
     // platform::ConnectTimeout() (settings::kConnectTimeout unless set), and not past the
     // deadline: once it has passed an attempt fails at once, as timed out. A host name that does
     // not resolve, or a port no socket can have, is a failed attempt like a refused one. False
-    // when it failed. When attempt is given, whether the host resolved, whether it connected
-    // and the system's error code of a failed connect are noted in it.
+    // when it failed. A server the protocol reaches over TLS is connected once its handshake
+    // (platform/tls_stream.h) has verified it, connect and handshake within the one wait; a
+    // refused handshake fails the attempt as a refused connect does. When attempt is given,
+    // whether the host resolved, whether it connected, the system's error code of a failed
+    // connect and the handshake's facts are noted in it.
     bool Open(const SoapProtocol& protocol, ConnectAttempt* attempt = nullptr);
     // Writes all of the buffers in one gathered write; false unless every byte went out. A
     // peer that has reset the connection raises no signal in the host.
@@ -56,7 +62,12 @@ class Connection {
     void Close();
 
   private:
+    bool StartTls(const SoapProtocol& protocol, std::chrono::steady_clock::time_point deadline,
+                  ConnectAttempt* attempt);
+
     ACE_SOCK_Stream stream_;
+    // Over the stream while the server is reached over TLS; ended before the stream is closed.
+    std::unique_ptr<platform::TlsStream> tls_;
     CallDeadline deadline_;
 };
 

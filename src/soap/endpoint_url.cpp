@@ -5,6 +5,7 @@
 #include <limits>
 #include <optional>
 
+#include "platform/tls_setting.h"
 #include "soap/comm_exception.h"
 #include "soap/messages.h"
 #include "text/stream_decimal.h"
@@ -13,9 +14,9 @@ namespace emrclient {
 
 // A number beyond the 32-bit range is taken as the nearest 32-bit number, as a stream read
 // into an int leaves it; no such port can be reached either way.
-std::int32_t ReadPort(const WideString& portText) {
+std::int32_t ReadPort(const WideString& portText, std::int32_t defaultPort) {
     if (portText.empty()) {
-        return settings::kDefaultPort;
+        return defaultPort;
     }
     std::optional<std::int64_t> number = ReadStreamDecimal(portText);
     if (!number) {
@@ -42,9 +43,12 @@ EndpointParts ParseEndpointUrl(const WideString& endpointUrl) {
     std::size_t hostStart = firstSlash + 2;
     WideString hostAndPort = endpointUrl.substr(hostStart, pathStart - hostStart);
     EndpointParts parts;
+    parts.tls = settings::StartsWithScheme(endpointUrl, settings::kHttpsScheme);
     std::size_t colon = hostAndPort.find(u':');
     parts.host = hostAndPort.substr(0, colon);
-    parts.port = ReadPort(colon == WideString::npos ? WideString() : hostAndPort.substr(colon + 1));
+    parts.portGiven = colon != WideString::npos;
+    parts.port = ReadPort(colon == WideString::npos ? WideString() : hostAndPort.substr(colon + 1),
+                          parts.tls ? settings::kHttpsPort : settings::kDefaultPort);
     parts.path = endpointUrl.substr(pathStart);
     return parts;
 }

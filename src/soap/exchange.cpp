@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "platform/environment_settings.h"
 #include "soap/comm_exception.h"
 #include "soap/connection.h"
 #include "soap/exchange_trace.h"
@@ -31,14 +32,37 @@ bool TryServer(Connection& connection, const SoapProtocol& protocol, ExchangeTra
     return connected;
 }
 
-// Each standby server in turn, on the endpoint's port and path, with a request rebuilt so its
-// Host line names the server being tried.
+using Transport = SoapProtocol::Transport;
+
+// A standby server's transport: its own scheme's, or the endpoint's when it names none; TLS
+// for every server when the policy asks it.
+Transport StandbyTransport(const StandbyServer& server, Transport endpoint) {
+    if (endpoint == Transport::Refused || server.scheme == settings::StandbyScheme::None) {
+        return endpoint;
+    }
+    if (server.scheme == settings::StandbyScheme::Https ||
+        platform::TlsPolicySetting() == settings::TlsPolicy::Everywhere) {
+        return Transport::Tls;
+    }
+    return Transport::Plain;
+}
+
+// Each standby server in turn, on the endpoint's path, with a request rebuilt so its Host line
+// names the server being tried. It takes the endpoint's port when it is reached as the endpoint
+// is, and its own scheme's default port (80 or 443) when not.
 bool OpenStandby(SoapProtocol& protocol, const WideString& method, const ParamMap& params,
                  RequestBuffers& buffers, Connection& connection, ExchangeTrace& trace) {
     StandbyServerList servers;
     GetStandbyServers(servers);
-    for (const WideString& server : servers) {
-        protocol.SetServer(server, protocol.GetPath(), protocol.GetPort());
+    const Transport endpointTransport = protocol.GetTransport();
+    const std::int32_t endpointPort = protocol.GetPort();
+    for (const StandbyServer& server : servers) {
+        const Transport transport = StandbyTransport(server, endpointTransport);
+        const std::int32_t port = transport == endpointTransport ? endpointPort
+                                  : transport == Transport::Tls  ? settings::kHttpsPort
+                                                                 : settings::kDefaultPort;
+        protocol.SetServer(server.host, protocol.GetPath(), port);
+        protocol.SetTransport(transport);
         BuildRequestInto(protocol, method, params, buffers);
         if (TryServer(connection, protocol, trace, true)) {
             return true;

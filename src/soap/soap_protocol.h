@@ -36,6 +36,11 @@ class SoapProtocol {
 
     void SetServer(const WideString& host, const WideString& path, std::int32_t serverPort);
     void SetNamespace(const WideString& serviceNamespace);
+    // How the server is reached: plain TCP, TLS, or not at all while the TLS policy setting
+    // holds a value it refuses. Plain unless set.
+    enum class Transport { Plain, Tls, Refused };
+    void SetTransport(Transport transport) { transport_ = transport; }
+    Transport GetTransport() const { return transport_; }
     std::string GetHost() const { return host_; }
     WideString GetPath() const { return path_; }
     std::int32_t GetPort() const { return port_; }
@@ -43,6 +48,7 @@ class SoapProtocol {
   protected:
     std::string host_ = "localhost";
     std::int32_t port_ = settings::kDefaultPort;
+    Transport transport_ = Transport::Plain;
     WideString path_;
     std::string requestLine_;
     std::string serviceNamespace_;

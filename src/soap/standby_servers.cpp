@@ -23,7 +23,7 @@ StandbyState& State() {
 }  // namespace
 
 StandbyServerList ParseStandbyServers(const WideString& value) {
-    return settings::SplitStandbyServers(value);
+    return settings::SplitStandbyEntries(value);
 }
 
 void GetStandbyServers(StandbyServerList& list) {

@@ -5,15 +5,17 @@
 
 #include <vector>
 
+#include "platform/standby_list_rule.h"
 #include "platform/wide_string.h"
 
 namespace emrclient {
 
-using StandbyServerList = std::vector<WideString>;
+using StandbyServer = settings::StandbyEntry<char16_t>;
+using StandbyServerList = std::vector<StandbyServer>;
 
-// Splits a value of the variable into host names by settings::SplitStandbyServers
+// Splits a value of the variable into entries by settings::SplitStandbyEntries
 // (platform/standby_list_rule.h): ";"-separated, empty entries skipped, a scheme prefix up to
-// the first "://" dropped, nothing trimmed.
+// the first "://" dropped ("http" and "https" noted), nothing trimmed.
 StandbyServerList ParseStandbyServers(const WideString& value);
 
 // Replaces list with the process-wide standby list. The variable is read until a reading

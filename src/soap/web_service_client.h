@@ -18,7 +18,9 @@ namespace emrclient {
 //   WideString xml = client.Call(u"GetXml", {{u"bstrResidenceNo", no}, {u"lngType", u"1"}});
 class WebServiceClient {
   public:
-    // Throws what ParseEndpointUrl throws.
+    // Throws what ParseEndpointUrl throws. The endpoint is reached over TLS when its URL says
+    // "https://" or the TLS policy setting (platform/tls_setting.h) asks it of every server; a
+    // URL without a port then means settings::kHttpsPort.
     WebServiceClient(WideString endpointUrl, WideString serviceNamespace);
     ~WebServiceClient();
     WebServiceClient(const WebServiceClient&) = delete;

@@ -17,8 +17,18 @@ using testing::ScopedEnvironment;
 
 struct ParseCase {
     std::u16string value;
-    StandbyServerList servers;
+    std::vector<std::u16string> servers;
 };
+
+std::vector<std::u16string> Hosts(const StandbyServerList& list) {
+    std::vector<std::u16string> hosts;
+    for (const StandbyServer& server : list) {
+        hosts.push_back(server.host);
+    }
+    return hosts;
+}
+
+using settings::StandbyScheme;
 
 TEST(StandbyServers, ParsingSplitsSkipsEmptyEntriesAndDropsSchemes) {
     const std::vector<ParseCase> cases = {
@@ -39,35 +49,46 @@ TEST(StandbyServers, ParsingSplitsSkipsEmptyEntriesAndDropsSchemes) {
         {std::u16string(u"a\0b;c", 5), {u"a"}},
     };
     for (const ParseCase& c : cases) {
-        EXPECT_EQ(ParseStandbyServers(c.value), c.servers);
+        EXPECT_EQ(Hosts(ParseStandbyServers(c.value)), c.servers);
     }
 }
 
-StandbyServerList Read() {
-    StandbyServerList list{u"stale entry"};
+TEST(StandbyServers, ParsingNotesTheSchemeOfEachEntry) {
+    const StandbyServerList expected = {
+        {u"a", StandbyScheme::None},  {u"b", StandbyScheme::Http}, {u"c", StandbyScheme::Https},
+        {u"d", StandbyScheme::Https}, {u"e", StandbyScheme::None}, {u"f://g", StandbyScheme::Https},
+        {u"h", StandbyScheme::None},
+    };
+    EXPECT_EQ(ParseStandbyServers(u"a;http://b;https://c;HTTPS://d;ftp://e;https://f://g;"
+                                  u"xhttps://h"),
+              expected);
+}
+
+std::vector<std::u16string> Read() {
+    StandbyServerList list{{u"stale entry", StandbyScheme::None}};
     GetStandbyServers(list);
-    return list;
+    return Hosts(list);
 }
 
 TEST(StandbyServers, FirstReadingWithAnEntryIsKeptForTheProcess) {
     EMRCLIENT_REQUIRE_FRESH_STANDBY_LIST();
     ScopedEnvironment standby("SOAPCLIENT_STANDBY_SERVER", "one;http://two");
-    EXPECT_EQ(Read(), (StandbyServerList{u"one", u"two"}));
+    EXPECT_EQ(Read(), (std::vector<std::u16string>{u"one", u"two"}));
     setenv("SOAPCLIENT_STANDBY_SERVER", "three", 1);
-    EXPECT_EQ(Read(), (StandbyServerList{u"one", u"two"}));
+    EXPECT_EQ(Read(), (std::vector<std::u16string>{u"one", u"two"}));
     unsetenv("SOAPCLIENT_STANDBY_SERVER");
-    EXPECT_EQ(Read(), (StandbyServerList{u"one", u"two"}));
+    EXPECT_EQ(Read(), (std::vector<std::u16string>{u"one", u"two"}));
 }
 
 TEST(StandbyServers, ReadingWithoutEntriesIsRepeated) {
     EMRCLIENT_REQUIRE_FRESH_STANDBY_LIST();
-    EXPECT_EQ(Read(), StandbyServerList{});
+    EXPECT_EQ(Read(), std::vector<std::u16string>{});
     ScopedEnvironment standby("SOAPCLIENT_STANDBY_SERVER", "");
-    EXPECT_EQ(Read(), StandbyServerList{});
+    EXPECT_EQ(Read(), std::vector<std::u16string>{});
     setenv("SOAPCLIENT_STANDBY_SERVER", ";;;", 1);
-    EXPECT_EQ(Read(), StandbyServerList{});
+    EXPECT_EQ(Read(), std::vector<std::u16string>{});
     setenv("SOAPCLIENT_STANDBY_SERVER", "late", 1);
-    EXPECT_EQ(Read(), StandbyServerList{u"late"});
+    EXPECT_EQ(Read(), std::vector<std::u16string>{u"late"});
 }
 
 TEST(StandbyServers, ValueOf1024UnitsOrMoreYieldsNothing) {
@@ -75,10 +96,10 @@ TEST(StandbyServers, ValueOf1024UnitsOrMoreYieldsNothing) {
     std::string tooLong = "a;" + std::string(1022, ';');
     ASSERT_EQ(tooLong.size(), 1024u);
     ScopedEnvironment standby("SOAPCLIENT_STANDBY_SERVER", tooLong);
-    EXPECT_EQ(Read(), StandbyServerList{});
+    EXPECT_EQ(Read(), std::vector<std::u16string>{});
     std::string longest = "a;" + std::string(1021, ';');
     setenv("SOAPCLIENT_STANDBY_SERVER", longest.c_str(), 1);
-    EXPECT_EQ(Read(), StandbyServerList{u"a"});
+    EXPECT_EQ(Read(), std::vector<std::u16string>{u"a"});
 }
 
 // The value is decoded with the system ANSI code page (936 by default) and its limit counts
@@ -99,10 +120,10 @@ TEST(StandbyServers, ValueIsDecodedAndItsLimitCountsUtf16Units) {
     };
     std::string units1024 = host + spaces(1022);
     ScopedEnvironment standby("SOAPCLIENT_STANDBY_SERVER", units1024);
-    EXPECT_EQ(Read(), StandbyServerList{});
+    EXPECT_EQ(Read(), std::vector<std::u16string>{});
     std::string units1023 = host + ";" + spaces(1020);
     setenv("SOAPCLIENT_STANDBY_SERVER", units1023.c_str(), 1);
-    EXPECT_EQ(Read(), (StandbyServerList{u"主机", std::u16string(1020, u'\u3000')}));
+    EXPECT_EQ(Read(), (std::vector<std::u16string>{u"主机", std::u16string(1020, u'\u3000')}));
 }
 
 }  // namespace

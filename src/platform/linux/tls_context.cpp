@@ -1,0 +1,205 @@
+// SPDX-License-Identifier: Apache-2.0
+#include "platform/linux/tls_context.h"
+
+#include <openssl/err.h>
+
+#include <algorithm>
+#include <mutex>
+#include <utility>
+#include <vector>
+
+#include "platform/settings.h"
+
+namespace emrclient::platform {
+
+namespace {
+
+// The key a connection's sessions are saved under, kept with its SSL and freed with it.
+int KeyIndex() {
+    static const int index = SSL_get_ex_new_index(
+        0, nullptr, nullptr, nullptr, [](void*, void* key, CRYPTO_EX_DATA*, int, long, void*) {
+            delete static_cast<std::string*>(key);
+        });
+    return index;
+}
+
+int ContextIndex() {
+    static const int index = SSL_CTX_get_ex_new_index(0, nullptr, nullptr, nullptr, nullptr);
+    return index;
+}
+
+// A path on Linux is bytes; the setting holds one unit for each.
+std::string PathBytes(const WideString& path) {
+    std::string bytes;
+    bytes.reserve(path.size());
+    for (char16_t unit : path) {
+        bytes += static_cast<char>(unit);
+    }
+    return bytes;
+}
+
+int SaveNewSession(SSL* ssl, SSL_SESSION* session);
+
+}  // namespace
+
+// In the order they were saved, the oldest dropped first once the cap is reached.
+struct TlsClientContext::Sessions {
+    std::mutex mutex;
+    std::vector<std::pair<std::string, SSL_SESSION*>> saved;
+
+    ~Sessions() {
+        for (auto& entry : saved) {
+            SSL_SESSION_free(entry.second);
+        }
+    }
+
+    // Takes the caller's reference.
+    void Save(const std::string& key, SSL_SESSION* session) {
+        std::lock_guard<std::mutex> lock(mutex);
+        Drop(key);
+        if (saved.size() == settings::kTlsSavedSessions) {
+            SSL_SESSION_free(saved.front().second);
+            saved.erase(saved.begin());
+        }
+        saved.emplace_back(key, session);
+    }
+
+    // A reference of the caller's own, or null.
+    SSL_SESSION* Find(const std::string& key) {
+        std::lock_guard<std::mutex> lock(mutex);
+        for (auto& entry : saved) {
+            if (entry.first == key && SSL_SESSION_up_ref(entry.second) == 1) {
+                return entry.second;
+            }
+        }
+        return nullptr;
+    }
+
+    void Forget(const std::string& key) {
+        std::lock_guard<std::mutex> lock(mutex);
+        Drop(key);
+    }
+
+  private:
+    void Drop(const std::string& key) {
+        const auto found = std::find_if(saved.begin(), saved.end(),
+                                        [&](const auto& entry) { return entry.first == key; });
+        if (found != saved.end()) {
+            SSL_SESSION_free(found->second);
+            saved.erase(found);
+        }
+    }
+};
+
+namespace {
+
+int SaveNewSession(SSL* ssl, SSL_SESSION* session) {
+    auto* context =
+        static_cast<TlsClientContext*>(SSL_CTX_get_ex_data(SSL_get_SSL_CTX(ssl), ContextIndex()));
+    const auto* key = static_cast<const std::string*>(SSL_get_ex_data(ssl, KeyIndex()));
+    if (context == nullptr || key == nullptr || SSL_SESSION_is_resumable(session) != 1) {
+        return 0;
+    }
+    try {
+        context->Save(*key, session);
+    } catch (...) {
+        return 0;
+    }
+    return 1;
+}
+
+}  // namespace
+
+TlsClientContext::TlsClientContext(const std::optional<WideString>& caFile)
+    : caFile_(caFile), sessions_(std::make_unique<Sessions>()) {
+    SSL_CTX* ctx = SSL_CTX_new(TLS_client_method());
+    if (ctx == nullptr) {
+        return;
+    }
+    const bool ready =
+        SSL_CTX_set_min_proto_version(ctx, TLS1_2_VERSION) == 1 &&
+        SSL_CTX_set_default_verify_paths(ctx) == 1 &&
+        (!caFile || SSL_CTX_load_verify_file(ctx, PathBytes(*caFile).c_str()) == 1) &&
+        SSL_CTX_set_ex_data(ctx, ContextIndex(), this) == 1;
+    if (!ready) {
+        SSL_CTX_free(ctx);
+        return;
+    }
+    SSL_CTX_set_verify(ctx, SSL_VERIFY_PEER, nullptr);
+    // Servers commonly end a reply without close_notify; the framing above tells whether the
+    // reply was whole.
+    SSL_CTX_set_options(ctx, SSL_OP_IGNORE_UNEXPECTED_EOF | SSL_OP_NO_RENEGOTIATION);
+    SSL_CTX_set_session_cache_mode(ctx, SSL_SESS_CACHE_CLIENT | SSL_SESS_CACHE_NO_INTERNAL_STORE);
+    SSL_CTX_sess_set_new_cb(ctx, SaveNewSession);
+    ctx_ = ctx;
+}
+
+TlsClientContext::~TlsClientContext() {
+    SSL_CTX_free(ctx_);
+}
+
+void TlsClientContext::OfferSession(SSL* ssl, const std::string& key) {
+    std::string* kept = new std::string(key);
+    if (SSL_set_ex_data(ssl, KeyIndex(), kept) != 1) {
+        delete kept;
+        return;
+    }
+    if (SSL_SESSION* session = sessions_->Find(key)) {
+        SSL_set_session(ssl, session);
+        SSL_SESSION_free(session);
+    }
+}
+
+void TlsClientContext::ForgetSession(const std::string& key) {
+    sessions_->Forget(key);
+}
+
+void TlsClientContext::Save(const std::string& key, SSL_SESSION* session) {
+    sessions_->Save(key, session);
+}
+
+namespace {
+
+struct HeldContext {
+    std::mutex mutex;
+    std::shared_ptr<TlsClientContext> context;
+};
+
+HeldContext& Held() {
+    static HeldContext held;
+    return held;
+}
+
+}  // namespace
+
+std::shared_ptr<TlsClientContext> TlsClientContextFor(const TlsSettings& settings,
+                                                      TlsHandshakeFacts& facts) {
+    HeldContext& held = Held();
+    std::lock_guard<std::mutex> lock(held.mutex);
+    if (!held.context || held.context->caFile() != settings.caFile) {
+        ERR_clear_error();
+        auto made = std::make_shared<TlsClientContext>(settings.caFile);
+        if (made->ctx() == nullptr) {
+            facts.failure =
+                settings.caFile ? TlsFailure::CaFileUnreadable : TlsFailure::HandshakeFailed;
+            char text[256] = "no TLS context could be made";
+            if (const unsigned long error = ERR_peek_last_error()) {
+                ERR_error_string_n(error, text, sizeof text);
+            }
+            facts.detail = text;
+            ERR_clear_error();
+            return nullptr;
+        }
+        held.context = std::move(made);
+    }
+    return held.context;
+}
+
+void ForgetTlsClientContexts() noexcept {
+    HeldContext& held = Held();
+    std::shared_ptr<TlsClientContext> dropped;
+    std::lock_guard<std::mutex> lock(held.mutex);
+    dropped.swap(held.context);
+}
+
+}  // namespace emrclient::platform
