@@ -98,12 +98,18 @@ INSTANTIATE_TEST_SUITE_P(
                      ""},
         ArgumentCase{
             "ServerHttpCapitals", {"--server", "HTTP://S", "--type", "6"}, 0, "S|P|R|6", ""},
+        // The library reads "https://" itself: the scheme reaches it as typed.
         ArgumentCase{"ServerHttps",
-                     {"--server", "https://S", "--type", "6"},
+                     {"--server", "HTTPS://S:8443", "--type", "6"},
+                     0,
+                     "HTTPS://S:8443|P|R|6",
+                     ""},
+        ArgumentCase{"ServerOtherScheme",
+                     {"--server", "ftp://S", "--type", "6"},
                      2,
                      "",
-                     "--server https://S: the library speaks plain HTTP; give HOST[:PORT], or "
-                     "http://HOST[:PORT]" +
+                     "--server ftp://S: the library speaks HTTP and HTTPS only; give "
+                     "HOST[:PORT], http://HOST[:PORT] or https://HOST[:PORT]" +
                          kSeeHelp},
         ArgumentCase{"ServerIpv6Literal",
                      {"--server", "[::1]:8080", "--type", "6"},
@@ -170,7 +176,7 @@ TEST(XmlArguments, TypeIsReadAsRecordReadsIt) {
 
 // check refuses what the fetch commands refuse, in the same words, and takes what they take.
 TEST(CheckArguments, ServerTextsAreReadAsTheFetchCommandsReadThem) {
-    for (const char* text : {"https://127.0.0.1", "[::1]:8080", "::1", "127.0.0.1:8080/wsORDO",
+    for (const char* text : {"ftp://127.0.0.1", "[::1]:8080", "::1", "127.0.0.1:8080/wsORDO",
                              "127.0.0.1:0", "127.0.0.1:65536", "127.0.0.1:"}) {
         const CliResult fetch = RunCli({"--library", StubLibraryPath(), "record", "--patient", "P",
                                         "--residence", "R", "--type", "6", "--server", text});

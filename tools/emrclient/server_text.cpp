@@ -1,28 +1,12 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "server_text.h"
 
-#include <cctype>
-
 #include "exit_status.h"
+#include "platform/tls_setting.h"
 
 namespace emrclient::cli {
 
 namespace {
-
-constexpr char kHttp[] = "http://";
-constexpr std::size_t kHttpLength = sizeof kHttp - 1;
-
-bool StartsWithHttp(const std::string& text) {
-    if (text.size() < kHttpLength) {
-        return false;
-    }
-    for (std::size_t i = 0; i < kHttpLength; ++i) {
-        if (std::tolower(static_cast<unsigned char>(text[i])) != kHttp[i]) {
-            return false;
-        }
-    }
-    return true;
-}
 
 CliError Refused(const std::string& typed, const std::string& why) {
     return UsageError("--server " + typed + ": " + why);
@@ -31,11 +15,16 @@ CliError Refused(const std::string& typed, const std::string& why) {
 }  // namespace
 
 ServerText ParseServerText(const std::string& typed) {
-    std::string text = StartsWithHttp(typed) ? typed.substr(kHttpLength) : typed;
+    const bool tls = settings::StartsWithScheme(typed, settings::kHttpsScheme);
+    std::string text = tls ? typed.substr(settings::kHttpsScheme.size())
+                       : settings::StartsWithScheme(typed, settings::kHttpScheme)
+                           ? typed.substr(settings::kHttpScheme.size())
+                           : typed;
     const std::size_t scheme = text.find("://");
     if (scheme != std::string::npos) {
         throw Refused(typed,
-                      "the library speaks plain HTTP; give HOST[:PORT], or http://HOST[:PORT]");
+                      "the library speaks HTTP and HTTPS only; give HOST[:PORT], "
+                      "http://HOST[:PORT] or https://HOST[:PORT]");
     }
     if (!text.empty() && text[0] == '[') {
         throw Refused(typed,
@@ -53,7 +42,9 @@ ServerText ParseServerText(const std::string& typed) {
                       "the library connects over IPv4 only and cannot reach an IPv6 address; "
                       "give an IPv4 address or a host name");
     }
-    ServerText server{text, text.substr(0, colon), 80};
+    ServerText server{tls ? typed.substr(0, settings::kHttpsScheme.size()) + text : text,
+                      text.substr(0, colon),
+                      tls ? std::uint16_t{settings::kHttpsPort} : std::uint16_t{80}, tls};
     if (server.host.empty()) {
         throw UsageError("--server needs a host name or address");
     }

@@ -44,8 +44,9 @@ Commands:
 
 Server (record, xml, template, check):
   --server HOST[:PORT] a host name or IPv4 address, port 1 to 65535 (default 80); a
-                       leading http:// is dropped. Refused: another scheme (the library
-                       speaks plain HTTP), an IPv6 address such as [::1]:8080 (the library
+                       leading http:// is dropped, and https://HOST[:PORT] is reached over
+                       TLS (default port 443). Refused: another scheme (the library speaks
+                       HTTP and HTTPS only), an IPv6 address such as [::1]:8080 (the library
                        connects over IPv4 only) and a path (the library adds its own)
 
 Record type (record, xml):
