@@ -18,6 +18,7 @@ struct UrlCase {
     std::u16string host;
     std::int32_t port;
     std::u16string path;
+    bool tls = false;
 };
 
 TEST(EndpointUrl, SplitsHostPortAndPath) {
@@ -37,12 +38,19 @@ TEST(EndpointUrl, SplitsHostPortAndPath) {
         // the host simply begins two characters behind the first "/"
         {u"x/yhost/p", u"host", 80, u"/p"},
         {u"http:///p", u"", 80, u"/p"},
+        // "https://" puts the server under TLS, on 443 unless a port is given
+        {u"https://emr-server" + kPath, u"emr-server", 443, kPath, true},
+        {u"HTTPS://10.1.2.3:8443" + kPath, u"10.1.2.3", 8443, kPath, true},
+        {u"https://host:" + kPath, u"host", 443, kPath, true},
+        {u"httpsx://host" + kPath, u"host", 80, kPath, false},
     };
-    for (const UrlCase& c : cases) {
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const UrlCase& c = cases[i];
         EndpointParts parts = ParseEndpointUrl(c.url);
-        EXPECT_EQ(parts.host, c.host);
-        EXPECT_EQ(parts.port, c.port);
-        EXPECT_EQ(parts.path, c.path);
+        EXPECT_EQ(parts.host, c.host) << "case " << i;
+        EXPECT_EQ(parts.port, c.port) << "case " << i;
+        EXPECT_EQ(parts.path, c.path) << "case " << i;
+        EXPECT_EQ(parts.tls, c.tls) << "case " << i;
     }
 }
 
