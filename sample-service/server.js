@@ -2,17 +2,19 @@
 // SPDX-License-Identifier: Apache-2.0
 'use strict';
 // Sample record service: the three record services of records.wsdl.template on one HTTP
-// server, on loopback only, for a bounded time.
+// server (HTTPS with --tls-cert and --tls-key), on loopback only, for a bounded time.
 //
 //   node server.js --port PORT [--host 127.0.0.1] [--lifetime SECONDS] [--namespace URI]
-//                  [--stop-on-stdin-eof]
+//                  [--stop-on-stdin-eof] [--tls-cert FILE --tls-key FILE]
 //
 // Prints "ready <port>" on stdout once it listens; nothing else goes to stdout.
 
 const fs = require('node:fs');
 const http = require('node:http');
+const https = require('node:https');
 const net = require('node:net');
 const path = require('node:path');
+const tls = require('node:tls');
 const soap = require('soap');
 const { SERVICE_NAMES, loadSampleData, createServices } = require('./services');
 
@@ -21,7 +23,7 @@ const MAX_LIFETIME_SECONDS = 86400;
 const SERVICE_PATH = '/wsORDO/wsORDO.dll';
 const USAGE =
   'usage: node server.js --port PORT [--host 127.0.0.1] [--lifetime SECONDS] ' +
-  '[--namespace URI] [--stop-on-stdin-eof]';
+  '[--namespace URI] [--stop-on-stdin-eof] [--tls-cert FILE --tls-key FILE]';
 
 function fail(message, code = 2) {
   process.stderr.write(`${message}\n`);
@@ -29,8 +31,15 @@ function fail(message, code = 2) {
 }
 
 function parseArgs(argv) {
-  const options = { ...DEFAULTS, port: undefined, stopOnStdinEof: false };
-  const valued = { '--port': 'port', '--host': 'host', '--lifetime': 'lifetime', '--namespace': 'namespace' };
+  const options = { ...DEFAULTS, port: undefined, stopOnStdinEof: false, tlsCert: undefined, tlsKey: undefined };
+  const valued = {
+    '--port': 'port',
+    '--host': 'host',
+    '--lifetime': 'lifetime',
+    '--namespace': 'namespace',
+    '--tls-cert': 'tlsCert',
+    '--tls-key': 'tlsKey',
+  };
   for (let i = 0; i < argv.length; i++) {
     const arg = argv[i];
     if (arg === '--stop-on-stdin-eof') {
@@ -54,7 +63,36 @@ function parseArgs(argv) {
     fail(`--lifetime needs a number of seconds above 0, at most ${MAX_LIFETIME_SECONDS}`);
   }
   if (options.namespace === '') fail('--namespace must not be empty');
+  // One without the other would silently serve plain HTTP where TLS was asked for.
+  if ((options.tlsCert === undefined) !== (options.tlsKey === undefined)) {
+    fail(`--tls-cert and --tls-key go together\n${USAGE}`);
+  }
   return { ...options, port, lifetime };
+}
+
+// Reads the PEM files up front, so a wrong path or a key that does not fit the certificate is
+// a bad option (exit 2) rather than a failure on the first connection.
+function tlsOptions(options) {
+  if (options.tlsCert === undefined) return undefined;
+  const read = (file, what) => {
+    try {
+      return fs.readFileSync(file);
+    } catch (err) {
+      return fail(`cannot read the ${what} ${file}: ${err.message}`);
+    }
+  };
+  const settings = {
+    cert: read(options.tlsCert, 'certificate'),
+    key: read(options.tlsKey, 'key'),
+    // The library speaks TLS 1.2 and later only; the service offers nothing older.
+    minVersion: 'TLSv1.2',
+  };
+  try {
+    tls.createSecureContext(settings);
+  } catch (err) {
+    fail(`cannot use --tls-cert ${options.tlsCert} with --tls-key ${options.tlsKey}: ${err.message}`);
+  }
+  return settings;
 }
 
 function escapeAttribute(text) {
@@ -159,16 +197,19 @@ function installStops(server, options) {
 
 async function main() {
   const options = parseArgs(process.argv.slice(2));
+  const secure = tlsOptions(options);
   const services = createServices(loadSampleData());
   const soapServers = new Map();
   let front = (req, res) => sendText(res, 503, 'starting');
-  const server = http.createServer((req, res) => front(req, res));
+  const handle = (req, res) => front(req, res);
+  const server = secure ? https.createServer(secure, handle) : http.createServer(handle);
   installStops(server, options);
   server.on('error', (err) => fail(`cannot listen on ${options.host}:${options.port}: ${err.message}`, 1));
   await new Promise((resolve) => server.listen(options.port, options.host, resolve));
 
   const { port } = server.address();
-  const wsdlText = renderWsdl(options.namespace, `http://${options.host}:${port}`);
+  const scheme = secure ? 'https' : 'http';
+  const wsdlText = renderWsdl(options.namespace, `${scheme}://${options.host}:${port}`);
   for (const name of SERVICE_NAMES) {
     soapServers.set(name, await createSoapServer(name, wsdlText, services));
   }

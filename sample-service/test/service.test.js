@@ -5,9 +5,11 @@
 
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const { spawn } = require('node:child_process');
+const { execFileSync, spawn } = require('node:child_process');
 const fs = require('node:fs');
+const https = require('node:https');
 const net = require('node:net');
+const os = require('node:os');
 const path = require('node:path');
 
 const ROOT = path.join(__dirname, '..');
@@ -62,14 +64,19 @@ function waitForExit(child) {
 
 // The request exactly as the library writes it: method element in the default namespace,
 // parameters unprefixed and in name order, a CR LF after the body that Content-Length leaves out.
-function libraryRequest({ port, handler, method, params, namespace = 'urn:wsORDO' }) {
+function libraryEnvelope({ method, params, namespace = 'urn:wsORDO' }) {
   const parameters = params.map(([name, value]) => `<${name}>${value}</${name}>`).join('');
-  const body =
+  return (
     '<?xml version="1.0" encoding="UTF-8" standalone="no" ?>' +
     '<soap:Envelope xmlns:xsi="http://www.w3.org/2001/XMLSchema-instance" ' +
     'xmlns:xsd="http://www.w3.org/2001/XMLSchema" ' +
     'xmlns:soap="http://schemas.xmlsoap.org/soap/envelope/">' +
-    `<soap:Body><${method} xmlns="${namespace}">${parameters}</${method}></soap:Body></soap:Envelope>`;
+    `<soap:Body><${method} xmlns="${namespace}">${parameters}</${method}></soap:Body></soap:Envelope>`
+  );
+}
+
+function libraryRequest({ port, handler, method, params, namespace = 'urn:wsORDO' }) {
+  const body = libraryEnvelope({ method, params, namespace });
   const head =
     `POST /wsORDO/wsORDO.dll?Handler=${handler} HTTP/1.1\r\n` +
     `Host: 127.0.0.1:${port}\r\n` +
@@ -357,4 +364,86 @@ test('the server refuses a host outside 127.0.0.0/8', async () => {
   for (const host of ['0.0.0.0', '192.168.1.1', 'localhost', '::1']) {
     await assert.rejects(startServer(['--host', host]), /exited with 2/);
   }
+});
+
+// A fresh CA and server certificate in a temporary directory, removed after the test.
+function makeCertificates(t) {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'sample-service-tls-'));
+  t.after(() => fs.rmSync(dir, { recursive: true, force: true }));
+  execFileSync('sh', [path.join(ROOT, 'make-certs.sh'), dir]);
+  return {
+    ca: fs.readFileSync(path.join(dir, 'ca.pem')),
+    args: ['--tls-cert', path.join(dir, 'server.pem'), '--tls-key', path.join(dir, 'server-key.pem')],
+  };
+}
+
+// One request with node's HTTPS client; resolves with the status, headers, body and the TLS
+// version the connection settled on.
+function httpsExchange({ port, ca, method = 'GET', target, headers = {}, body }) {
+  return new Promise((resolve, reject) => {
+    // A connection of its own (no pooled agent), so each request makes its own handshake.
+    const options = { host: '127.0.0.1', port, method, path: target, headers, ca, agent: false, timeout: WAIT_MS };
+    const req = https.request(options, (res) => {
+      const protocol = res.socket.getProtocol();
+      const chunks = [];
+      res.on('data', (c) => chunks.push(c));
+      res.on('end', () =>
+        resolve({
+          status: res.statusCode,
+          headers: res.headers,
+          body: Buffer.concat(chunks).toString('utf8'),
+          protocol,
+        }),
+      );
+      res.on('error', reject);
+    });
+    req.on('timeout', () => req.destroy(new Error('reply timed out')));
+    req.on('error', reject);
+    req.end(body);
+  });
+}
+
+test('--tls-cert and --tls-key serve the same services over HTTPS', async (t) => {
+  const { ca, args } = makeCertificates(t);
+  const { child, port } = await startServer(args);
+  t.after(() => stopServer(child));
+
+  await t.test('GetXml over TLS 1.2 or later', async () => {
+    const c = SIX_METHODS[0];
+    const body = libraryEnvelope(c);
+    const reply = await httpsExchange({
+      port,
+      ca,
+      method: 'POST',
+      target: `/wsORDO/wsORDO.dll?Handler=${c.handler}`,
+      headers: {
+        'Content-Type': 'text/xml; charset=utf-8',
+        'Content-Length': Buffer.byteLength(body),
+        SOAPAction: `"urn:wsORDO/${c.method}"`,
+      },
+      body,
+    });
+    assert.equal(reply.status, 200);
+    assert.match(reply.protocol, /^TLSv1\.[23]$/);
+    assert.match(reply.headers['content-type'], /^text\/xml/);
+    assert.equal(firstReturnValue(reply.body, c.method), sampleDocument(c.file));
+  });
+
+  await t.test('the WSDL gives https:// addresses', async () => {
+    const reply = await httpsExchange({ port, ca, target: `/wsORDO/wsORDO.dll?Handler=${BASE}&wsdl` });
+    assert.equal(reply.status, 200);
+    assert.ok(reply.body.includes(`location="https://127.0.0.1:${port}/wsORDO/wsORDO.dll?Handler=${BASE}"`));
+  });
+
+  // The certificate is trusted through the generated CA alone, not through any system root.
+  await t.test('a client without the CA refuses the server', async () => {
+    await assert.rejects(
+      httpsExchange({ port, ca: undefined, target: '/wsORDO/wsORDO.dll?wsdl' }),
+      { code: 'UNABLE_TO_VERIFY_LEAF_SIGNATURE' },
+    );
+  });
+});
+
+test('the server refuses --tls-cert without --tls-key', async () => {
+  await assert.rejects(startServer(['--tls-cert', SERVER]), /exited with 2/);
 });
