@@ -39,9 +39,11 @@ layer_includes() {
 #                             host links for its conversions, beside the standard library)
 #   log_file_open.h           --verbose: the user's own log opened as the library opens it
 #                             (on the system's calls)
+#   tls_setting.h             --server and check: which servers are reached over TLS, and
+#                             the pins, as the library reads them
 shared=" platform/ansi_code_page_setting.h platform/timeout_setting.h platform/standby_list_rule.h"
 shared="$shared platform/call_log_setting.h platform/record_service_paths.h"
-shared="$shared platform/ascii_markup_code_page.h platform/log_file_open.h"
+shared="$shared platform/ascii_markup_code_page.h platform/log_file_open.h platform/tls_setting.h"
 
 violations() {
     for layer in $layers; do

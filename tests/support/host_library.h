@@ -17,6 +17,10 @@ namespace emrclient::testing {
 // Path of the library under test, as the backend's loader names it; set by the build.
 const char* LibraryPath();
 
+// A path of this machine as the host names it in a setting: as it stands for the Linux
+// backend, through Wine's drive Z: for the DLL's.
+std::string HostFilePath(const std::string& path);
+
 class HostLibrary {
   public:
     // Loads the library; throws when that fails.

@@ -14,6 +14,10 @@ const char* LibraryPath() {
     return EMRCLIENT_LIBRARY_PATH;
 }
 
+std::string HostFilePath(const std::string& path) {
+    return path;
+}
+
 HostLibrary::HostLibrary(const char* path) : handle_(dlopen(path, RTLD_NOW | RTLD_LOCAL)) {
     if (handle_ == nullptr) {
         throw std::runtime_error(std::string("dlopen: ") + dlerror());

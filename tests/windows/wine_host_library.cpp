@@ -33,9 +33,14 @@ namespace {
 
 // The settings of the process environment that the DLL reads: the host process gets every
 // change the test makes to them before the next call.
-const char* const kForwardedVariables[] = {
-    "SOAPCLIENT_STANDBY_SERVER", "SOAPCLIENT_RECEIVE_TIMEOUT", "SOAPCLIENT_CONNECT_TIMEOUT",
-    "SOAPCLIENT_CALL_TIMEOUT", "SOAPCLIENT_LOG"};
+const char* const kForwardedVariables[] = {"SOAPCLIENT_STANDBY_SERVER",
+                                           "SOAPCLIENT_RECEIVE_TIMEOUT",
+                                           "SOAPCLIENT_CONNECT_TIMEOUT",
+                                           "SOAPCLIENT_CALL_TIMEOUT",
+                                           "SOAPCLIENT_LOG",
+                                           "SOAPCLIENT_TLS",
+                                           "SOAPCLIENT_TLS_CA_FILE",
+                                           "SOAPCLIENT_TLS_PIN"};
 constexpr std::size_t kForwardedCount = sizeof kForwardedVariables / sizeof(const char*);
 
 std::string Hex(const std::string& bytes) {
@@ -284,6 +289,10 @@ const char* LibraryPath() {
     static const std::string path =
         WindowsPath(chosen != nullptr && *chosen != '\0' ? chosen : EMRCLIENT_WINDOWS_DLL);
     return path.c_str();
+}
+
+std::string HostFilePath(const std::string& path) {
+    return WindowsPath(path);
 }
 
 HostLibrary::HostLibrary(const char* path) {

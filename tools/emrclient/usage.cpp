@@ -97,6 +97,10 @@ Settings (environment):
   SOAPCLIENT_MAX_REPLY_BYTES  the most bytes one reply may take (default 268435456, 256 MiB)
   SOAPCLIENT_LOG              a call log (no patient data): one JSON line per export call
                               appended to this file, "-" for standard error; off when unset
+  SOAPCLIENT_TLS              1: every server over TLS (443 without a port); 0 or unset:
+                              only https:// servers; anything else: no server is called
+  SOAPCLIENT_TLS_CA_FILE      a PEM file of roots trusted beside the system's
+  SOAPCLIENT_TLS_PIN          ;-separated base64 SHA-256 key pins (check shows a server's)
   EMRCLIENT_LIBRARY           the library to load when --library is not given
 
 Exit status:

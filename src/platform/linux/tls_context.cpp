@@ -23,6 +23,31 @@ int KeyIndex() {
     return index;
 }
 
+// The certificate the server presented, kept by the verification for a handshake it refuses:
+// check describes a refused certificate too.
+int LeafIndex() {
+    static const int index = SSL_get_ex_new_index(
+        0, nullptr, nullptr, nullptr, [](void*, void* leaf, CRYPTO_EX_DATA*, int, long, void*) {
+            X509_free(static_cast<X509*>(leaf));
+        });
+    return index;
+}
+
+// Changes no verdict; notes the leaf as the chain's walk reaches it.
+int KeepLeaf(int verified, X509_STORE_CTX* store) {
+    if (X509_STORE_CTX_get_error_depth(store) != 0) {
+        return verified;
+    }
+    auto* ssl =
+        static_cast<SSL*>(X509_STORE_CTX_get_ex_data(store, SSL_get_ex_data_X509_STORE_CTX_idx()));
+    X509* leaf = X509_STORE_CTX_get_current_cert(store);
+    if (ssl != nullptr && leaf != nullptr && SSL_get_ex_data(ssl, LeafIndex()) == nullptr &&
+        X509_up_ref(leaf) == 1 && SSL_set_ex_data(ssl, LeafIndex(), leaf) != 1) {
+        X509_free(leaf);
+    }
+    return verified;
+}
+
 int ContextIndex() {
     static const int index = SSL_CTX_get_ex_new_index(0, nullptr, nullptr, nullptr, nullptr);
     return index;
@@ -125,7 +150,7 @@ TlsClientContext::TlsClientContext(const std::optional<WideString>& caFile)
         SSL_CTX_free(ctx);
         return;
     }
-    SSL_CTX_set_verify(ctx, SSL_VERIFY_PEER, nullptr);
+    SSL_CTX_set_verify(ctx, SSL_VERIFY_PEER, KeepLeaf);
     // Servers commonly end a reply without close_notify; the framing above tells whether the
     // reply was whole.
     SSL_CTX_set_options(ctx, SSL_OP_IGNORE_UNEXPECTED_EOF | SSL_OP_NO_RENEGOTIATION);
@@ -148,6 +173,13 @@ void TlsClientContext::OfferSession(SSL* ssl, const std::string& key) {
         SSL_set_session(ssl, session);
         SSL_SESSION_free(session);
     }
+}
+
+X509* PresentedCertificate(SSL* ssl) {
+    if (X509* peer = SSL_get0_peer_certificate(ssl)) {
+        return peer;
+    }
+    return static_cast<X509*>(SSL_get_ex_data(ssl, LeafIndex()));
 }
 
 void TlsClientContext::ForgetSession(const std::string& key) {

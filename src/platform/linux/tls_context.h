@@ -40,6 +40,10 @@ class TlsClientContext {
     std::unique_ptr<Sessions> sessions_;
 };
 
+// The server's certificate: the verified peer's, or the one a refused handshake was shown;
+// null when the server showed none. Owned by ssl.
+X509* PresentedCertificate(SSL* ssl);
+
 // The context for settings' roots, made when none is held for them; null, with facts' failure
 // and detail set, when the CA file cannot be loaded. Safe from any thread: a context stays
 // alive while a connection holds it, also when a later call's settings replace it.

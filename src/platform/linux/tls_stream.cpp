@@ -330,7 +330,7 @@ std::unique_ptr<TlsStream> TlsStream::Handshake(ACE_HANDLE socket, const std::st
     const std::string key = host + ':' + std::to_string(port);
     state->context->OfferSession(state->ssl.get(), key);
     const bool done = RunHandshake(state->ssl.get(), socket, deadline, facts);
-    X509* certificate = SSL_get0_peer_certificate(state->ssl.get());
+    X509* certificate = PresentedCertificate(state->ssl.get());
     if (describeCertificate && certificate != nullptr) {
         facts.certificate = DescribeCertificate(certificate);
     }

@@ -1,0 +1,119 @@
+// SPDX-License-Identifier: Apache-2.0
+// The TLS stream alone, over a socket the test connects itself: what a host name (rather than
+// the address it was reached at) does to the handshake, and what it tells of the certificate.
+// A name other than localhost cannot be resolved in a test, so the name is given here apart
+// from the address.
+#include "platform/tls_stream.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <ace/INET_Addr.h>
+
+#include <chrono>
+#include <cstdio>
+#include <regex>
+
+#include "platform/io_vector.h"
+#include "platform/tcp_calls.h"
+#include "support/scripted_replies.h"
+#include "support/scripted_server.h"
+#include "support/test_certificates.h"
+
+namespace emrclient::platform {
+namespace {
+
+using emrclient::testing::ScriptedServer;
+using emrclient::testing::TestPki;
+
+class TlsStreamTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/emrclient-tls-stream-XXXXXX";
+        ASSERT_NE(::mkdtemp(pattern), nullptr);
+        directory_ = pattern;
+        TestPki::Get().WriteCaFile(directory_ + "/ca.pem");
+        // A Linux path is bytes: one unit for each.
+        WideString path;
+        for (char c : directory_ + "/ca.pem") {
+            path.push_back(static_cast<char16_t>(static_cast<unsigned char>(c)));
+        }
+        settings_.caFile = path;
+    }
+    void TearDown() override {
+        std::remove((directory_ + "/ca.pem").c_str());
+        ::rmdir(directory_.c_str());
+    }
+
+    // A handshake with server, which listens on 127.0.0.1, as if it had been reached as host.
+    std::unique_ptr<TlsStream> Handshake(const ScriptedServer& server, const std::string& host,
+                                         TlsHandshakeFacts& facts) {
+        const ACE_INET_Addr address(server.port(), "127.0.0.1");
+        socket_ = ConnectWithin(address, ACE_Time_Value(5));
+        EXPECT_NE(socket_, ACE_INVALID_HANDLE);
+        return TlsStream::Handshake(socket_, host, server.port(), settings_,
+                                    std::chrono::steady_clock::now() + std::chrono::seconds(5),
+                                    facts, true);
+    }
+    ~TlsStreamTest() override {
+        if (socket_ != ACE_INVALID_HANDLE) {
+            ::close(socket_);
+        }
+    }
+
+    std::string directory_;
+    TlsSettings settings_;
+    ACE_HANDLE socket_ = ACE_INVALID_HANDLE;
+};
+
+ScriptedServer::Options Presenting(const emrclient::testing::TestIdentity& identity) {
+    ScriptedServer::Options options;
+    options.tls = emrclient::testing::ServerSetupFor(identity);
+    return options;
+}
+
+TEST_F(TlsStreamTest, ANameIsIndicatedAndMatchedAgainstTheCertificatesNames) {
+    ScriptedServer server(emrclient::testing::NeverAnswer(), Presenting(TestPki::Get().good));
+    TlsHandshakeFacts facts;
+    std::unique_ptr<TlsStream> stream = Handshake(server, "localhost", facts);
+    ASSERT_TRUE(stream) << facts.detail;
+    EXPECT_EQ(facts.failure, TlsFailure::None);
+    // The server has seen the whole handshake once it has read a request after it.
+    static const char kRequest[] = "GET / HTTP/1.1\r\nHost: localhost\r\n\r\n";
+    const iovec request = IoVector(kRequest, sizeof kRequest - 1);
+    ASSERT_TRUE(stream->SendAll(&request, 1));
+    ASSERT_TRUE(server.WaitForRequests(1, std::chrono::seconds(5)));
+    EXPECT_EQ(server.Handshakes().at(0).serverName, "localhost");
+}
+
+TEST_F(TlsStreamTest, ANameTheCertificateDoesNotCarryIsAMismatch) {
+    ScriptedServer server(emrclient::testing::NeverAnswer(), Presenting(TestPki::Get().good));
+    TlsHandshakeFacts facts;
+    EXPECT_FALSE(Handshake(server, "other.example", facts));
+    EXPECT_EQ(facts.failure, TlsFailure::NameMismatch);
+    EXPECT_STREQ(TlsFailureWords(facts.failure), "name mismatch");
+}
+
+// What check shows an administrator: also for a certificate that was refused.
+TEST_F(TlsStreamTest, TheCertificateIsDescribedAlsoWhenRefused) {
+    const TestPki& pki = TestPki::Get();
+    for (const auto* identity : {&pki.good, &pki.selfSigned}) {
+        ScriptedServer server(emrclient::testing::NeverAnswer(), Presenting(*identity));
+        TlsHandshakeFacts facts;
+        const bool verified = Handshake(server, "127.0.0.1", facts) != nullptr;
+        EXPECT_EQ(verified, identity == &pki.good);
+        ASSERT_TRUE(facts.certificate) << facts.detail;
+        EXPECT_EQ(facts.certificate->pin, identity->pin);
+        EXPECT_NE(facts.certificate->issuer.find("CN="), std::string::npos);
+        const std::regex moment("\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\dZ");
+        EXPECT_TRUE(std::regex_match(facts.certificate->notBefore, moment))
+            << facts.certificate->notBefore;
+        EXPECT_TRUE(std::regex_match(facts.certificate->notAfter, moment));
+        EXPECT_GT(facts.duration.count(), 0);
+        ::close(socket_);
+        socket_ = ACE_INVALID_HANDLE;
+    }
+}
+
+}  // namespace
+}  // namespace emrclient::platform
