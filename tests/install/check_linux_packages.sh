@@ -35,7 +35,7 @@ tgz=$packages/emrclient-$version-linux-x86_64.tar.gz
 
 field() { dpkg-deb -f "$(deb_of "$1")" "$2"; }
 depends=$(field "$runtime" Depends)
-for library in libxerces-c libace- libicu libstdc++6 libc6; do
+for library in libxerces-c libace- libicu libssl3 libstdc++6 libc6; do
     echo "$depends" | grep -q "$library" || fail "$runtime: Depends lacks $library: $depends"
 done
 for package in libemrclient-dev emrclient; do
