@@ -4,14 +4,14 @@
 // give the same facts in the same words, and the exchange above sees a byte stream that behaves
 // as the plain socket's calls (platform/tcp_calls.h) do.
 //
+// It uses the system's socket calls alone, not ACE, and the standard library's types: the
+// command-line host's `check` builds the same files to verify a server as the library does.
+//
 //   TlsHandshakeFacts facts;
 //   std::unique_ptr<TlsStream> tls =
 //       TlsStream::Handshake(socket, "emr.example", 443, settings, deadline, facts);
 //   if (!tls) { /* a failed connection; facts.failure says why */ }
 #pragma once
-
-#include <ace/Time_Value.h>
-#include <ace/os_include/sys/os_uio.h>
 
 #include <chrono>
 #include <cstddef>
@@ -24,6 +24,13 @@
 #include "platform/wide_string.h"
 
 namespace emrclient::platform {
+
+// A connected TCP socket: a file descriptor, or a Winsock SOCKET.
+#ifdef _WIN32
+using TlsSocket = std::uintptr_t;
+#else
+using TlsSocket = int;
+#endif
 
 // What a server is checked against: every setting of a connection's TLS in one place, so that
 // a client certificate or a proxy would join them here.
@@ -93,7 +100,7 @@ class TlsStream {
     // settings.caFile's, then the pins. A session saved for host and port is offered and the
     // new one saved (a capped process-wide cache; ForgetTlsSessions empties it). Null when the
     // handshake failed; facts says why either way. The socket stays the caller's.
-    static std::unique_ptr<TlsStream> Handshake(ACE_HANDLE socket, const std::string& host,
+    static std::unique_ptr<TlsStream> Handshake(TlsSocket socket, const std::string& host,
                                                 std::uint16_t port, const TlsSettings& settings,
                                                 std::chrono::steady_clock::time_point deadline,
                                                 TlsHandshakeFacts& facts,
@@ -102,14 +109,16 @@ class TlsStream {
     TlsStream(const TlsStream&) = delete;
     TlsStream& operator=(const TlsStream&) = delete;
 
-    // Writes every byte of the count buffers in order, as few records as they fit in; false
-    // when the connection fails first. Raises no signal in the host.
-    bool SendAll(const iovec* buffers, int count);
+    // Writes every byte in order, in as few records as they fit in; false when the connection
+    // fails first. Waits as long as the socket takes. Raises no signal in the host.
+    bool SendAll(const char* data, std::size_t size);
     // One read of decrypted data, as platform::ReceiveSome: the count, 0 at the end of the
     // peer's data (close_notify, or the connection closed without it: the framing above tells
     // a cut reply), or -1 with errno (ETIME when timeout, if given, passed without a byte;
-    // EINTR when a signal interrupted the wait; EPROTO for a broken record).
-    std::ptrdiff_t ReceiveSome(char* buffer, std::size_t capacity, const ACE_Time_Value* timeout);
+    // EINTR when a signal interrupted the wait; EPROTO for a broken record, ECONNRESET for a
+    // reset).
+    std::ptrdiff_t ReceiveSome(char* buffer, std::size_t capacity,
+                               std::optional<std::chrono::milliseconds> timeout);
 
     struct State;
 
@@ -118,7 +127,9 @@ class TlsStream {
     std::unique_ptr<State> state_;
 };
 
-// Drops every saved session and what was loaded for verification; the library's stop calls it.
+// Drops every saved session and what was loaded for verification; the library's stop calls it
+// (soap/connection.cpp registers it), so on Windows it runs inside DllMain and may call
+// nothing outside kernel32 and the C runtime.
 void ForgetTlsSessions() noexcept;
 
 }  // namespace emrclient::platform

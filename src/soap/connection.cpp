@@ -7,6 +7,7 @@
 #include <cerrno>
 
 #include "platform/environment_settings.h"
+#include "platform/library_start.h"
 #include "platform/settings.h"
 #include "platform/tcp_calls.h"
 #include "soap/traced_byte_source.h"
@@ -16,6 +17,19 @@ namespace emrclient {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// ACE's handle of a socket as the system's calls take it.
+platform::TlsSocket NativeSocket(ACE_HANDLE handle) {
+#ifdef _WIN32
+    return reinterpret_cast<platform::TlsSocket>(handle);
+#else
+    return handle;
+#endif
+}
+
+// The TLS sessions the connections save go with the other objects kept across calls.
+[[maybe_unused]] const bool tlsSessionsForgottenAtStop =
+    (platform::RegisterStopHook(&platform::ForgetTlsSessions), true);
 
 // What is left of the deadline's time in whole milliseconds, rounded up so that a wait never
 // ends before the deadline; nothing when it has passed.
@@ -50,12 +64,8 @@ class StreamSource final : public ByteSource {
                 }
                 wait = Shorter(wait, *left);
             }
-            const std::optional<ACE_Time_Value> aceWait =
-                wait ? std::optional<ACE_Time_Value>(AceTimeout(*wait)) : std::nullopt;
-            const ACE_Time_Value* bound = aceWait ? &*aceWait : nullptr;
-            const std::ptrdiff_t count =
-                tls_ != nullptr ? tls_->ReceiveSome(buffer, capacity, bound)
-                                : platform::ReceiveSome(socket_, buffer, capacity, bound);
+            const std::ptrdiff_t count = tls_ != nullptr ? tls_->ReceiveSome(buffer, capacity, wait)
+                                                         : ReceivePlain(buffer, capacity, wait);
             // A signal that interrupts the wait is no failure of the connection.
             if (count < 0 && errno == EINTR) {
                 continue;
@@ -65,6 +75,15 @@ class StreamSource final : public ByteSource {
     }
 
   private:
+    std::ptrdiff_t ReceivePlain(char* buffer, std::size_t capacity,
+                                std::optional<std::chrono::milliseconds> wait) {
+        if (!wait) {
+            return platform::ReceiveSome(socket_, buffer, capacity, nullptr);
+        }
+        const ACE_Time_Value bound = AceTimeout(*wait);
+        return platform::ReceiveSome(socket_, buffer, capacity, &bound);
+    }
+
     ACE_HANDLE socket_;
     platform::TlsStream* tls_;
     std::optional<std::chrono::milliseconds> timeout_;
@@ -136,7 +155,7 @@ bool Connection::Open(const SoapProtocol& protocol, ConnectAttempt* attempt) {
 bool Connection::StartTls(const SoapProtocol& protocol, Clock::time_point deadline,
                           ConnectAttempt* attempt) {
     platform::TlsHandshakeFacts facts;
-    tls_ = platform::TlsStream::Handshake(stream_.get_handle(), protocol.GetHost(),
+    tls_ = platform::TlsStream::Handshake(NativeSocket(stream_.get_handle()), protocol.GetHost(),
                                           static_cast<std::uint16_t>(protocol.GetPort()),
                                           platform::TlsSettingsNow(), deadline, facts);
     const bool verified = tls_ != nullptr;
@@ -152,7 +171,12 @@ bool Connection::StartTls(const SoapProtocol& protocol, Clock::time_point deadli
 
 bool Connection::SendAll(const RequestBuffers& buffers) {
     if (tls_) {
-        return tls_->SendAll(buffers, kRequestBufferCount);
+        // One buffer, so that the request goes out in as few records as it fits in.
+        std::string request;
+        for (const iovec& buffer : buffers) {
+            request.append(static_cast<const char*>(buffer.iov_base), buffer.iov_len);
+        }
+        return tls_->SendAll(request.data(), request.size());
     }
     return platform::SendAll(stream_.get_handle(), buffers, kRequestBufferCount);
 }

@@ -14,7 +14,6 @@
 #include <cstdio>
 #include <regex>
 
-#include "platform/io_vector.h"
 #include "platform/tcp_calls.h"
 #include "support/scripted_replies.h"
 #include "support/scripted_server.h"
@@ -80,8 +79,7 @@ TEST_F(TlsStreamTest, ANameIsIndicatedAndMatchedAgainstTheCertificatesNames) {
     EXPECT_EQ(facts.failure, TlsFailure::None);
     // The server has seen the whole handshake once it has read a request after it.
     static const char kRequest[] = "GET / HTTP/1.1\r\nHost: localhost\r\n\r\n";
-    const iovec request = IoVector(kRequest, sizeof kRequest - 1);
-    ASSERT_TRUE(stream->SendAll(&request, 1));
+    ASSERT_TRUE(stream->SendAll(kRequest, sizeof kRequest - 1));
     ASSERT_TRUE(server.WaitForRequests(1, std::chrono::seconds(5)));
     EXPECT_EQ(server.Handshakes().at(0).serverName, "localhost");
 }

@@ -20,7 +20,6 @@
 #include <mutex>
 #include <string_view>
 
-#include "platform/library_start.h"
 #include "platform/linux/tls_context.h"
 #include "platform/pin_text.h"
 
@@ -303,7 +302,7 @@ TlsStream::~TlsStream() {
     ERR_clear_error();
 }
 
-std::unique_ptr<TlsStream> TlsStream::Handshake(ACE_HANDLE socket, const std::string& host,
+std::unique_ptr<TlsStream> TlsStream::Handshake(TlsSocket socket, const std::string& host,
                                                 std::uint16_t port, const TlsSettings& settings,
                                                 Clock::time_point deadline,
                                                 TlsHandshakeFacts& facts,
@@ -353,17 +352,12 @@ std::unique_ptr<TlsStream> TlsStream::Handshake(ACE_HANDLE socket, const std::st
     return std::unique_ptr<TlsStream>(new TlsStream(std::move(state)));
 }
 
-bool TlsStream::SendAll(const iovec* buffers, int count) {
-    std::string request;
-    for (int i = 0; i < count; ++i) {
-        request.append(static_cast<const char*>(buffers[i].iov_base), buffers[i].iov_len);
-    }
+bool TlsStream::SendAll(const char* data, std::size_t size) {
     std::size_t sent = 0;
-    while (sent < request.size()) {
+    while (sent < size) {
         ERR_clear_error();
         std::size_t written = 0;
-        const int result =
-            SSL_write_ex(state_->ssl.get(), request.data() + sent, request.size() - sent, &written);
+        const int result = SSL_write_ex(state_->ssl.get(), data + sent, size - sent, &written);
         if (result == 1) {
             sent += written;
             continue;
@@ -378,10 +372,10 @@ bool TlsStream::SendAll(const iovec* buffers, int count) {
 }
 
 std::ptrdiff_t TlsStream::ReceiveSome(char* buffer, std::size_t capacity,
-                                      const ACE_Time_Value* timeout) {
+                                      std::optional<std::chrono::milliseconds> timeout) {
     std::optional<Clock::time_point> deadline;
-    if (timeout != nullptr) {
-        deadline = Clock::now() + std::chrono::milliseconds(timeout->msec());
+    if (timeout) {
+        deadline = Clock::now() + *timeout;
     }
     for (;;) {
         ERR_clear_error();
@@ -412,11 +406,5 @@ std::ptrdiff_t TlsStream::ReceiveSome(char* buffer, std::size_t capacity,
 void ForgetTlsSessions() noexcept {
     ForgetTlsClientContexts();
 }
-
-namespace {
-
-[[maybe_unused]] const bool forgottenAtStop = (RegisterStopHook(&ForgetTlsSessions), true);
-
-}  // namespace
 
 }  // namespace emrclient::platform
