@@ -237,6 +237,31 @@ TEST_F(TlsTest, FramingAndCutRepliesAreAsOverTcp) {
     }
 }
 
+TEST_F(TlsTest, TheReceiveTimeOutAndTheReplyBoundHoldInsideTls) {
+    ScopedEnvironment ca("SOAPCLIENT_TLS_CA_FILE", CaFile());
+    const std::string reply = Reply("<doc>" + std::string(4000, 'x') + "</doc>");
+    {
+        ScopedEnvironment timeout("SOAPCLIENT_RECEIVE_TIMEOUT", "0.3");
+        ScriptedServer server(ConnectionScript()
+                                  .Send(reply.substr(0, 100))
+                                  .Pause(std::chrono::seconds(3))
+                                  .Send(reply.substr(100)),
+                              TlsOptions(TestPki::Get().good));
+        HostBuffer buffer;
+        const Clock::time_point start = Clock::now();
+        EXPECT_EQ(Fetch(HttpsText(server), buffer), 0);
+        EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(2500));
+        EXPECT_TRUE(buffer.Holds(Gbk(u"解析SOAP XML错误."))) << buffer.Text();
+    }
+    {
+        ScopedEnvironment bound("SOAPCLIENT_MAX_REPLY_BYTES", "1000");
+        ScriptedServer server(Answer(reply), TlsOptions(TestPki::Get().good));
+        HostBuffer buffer;
+        EXPECT_EQ(Fetch(HttpsText(server), buffer), 0);
+        EXPECT_TRUE(buffer.Holds(Gbk(u"解析SOAP XML错误."))) << buffer.Text();
+    }
+}
+
 TEST_F(TlsTest, ABadCertificateFailsOverToAGoodStandby) {
     ScopedEnvironment ca("SOAPCLIENT_TLS_CA_FILE", CaFile());
     ScopedEnvironment log("SOAPCLIENT_LOG", LogFile());
@@ -254,6 +279,26 @@ TEST_F(TlsTest, ABadCertificateFailsOverToAGoodStandby) {
     EXPECT_EQ(attempts[0].Get("reason").text, "name mismatch");
     EXPECT_TRUE(attempts[1].Get("connected").boolean);
     EXPECT_TRUE(attempts[1].Get("standby").boolean);
+}
+
+// A standby that names its scheme is reached by it: on the endpoint's port when that is the
+// endpoint's transport too, on its scheme's port when not (where nothing listens here).
+TEST_F(TlsTest, AStandbyWithASchemeIsReachedByIt) {
+    ScopedEnvironment ca("SOAPCLIENT_TLS_CA_FILE", CaFile());
+    ScopedEnvironment log("SOAPCLIENT_LOG", LogFile());
+    ScriptedServer::Options standbyOptions = TlsOptions(TestPki::Get().good);
+    standbyOptions.address = "127.0.0.2";
+    ScriptedServer standby(Answer(Reply("<doc/>")), standbyOptions);
+    const std::string port = std::to_string(standby.port());
+    ScopedEnvironment servers("SOAPCLIENT_STANDBY_SERVER", "https://127.0.0.3;https://127.0.0.2");
+    HostBuffer buffer;
+    // The endpoint is plain and refuses: the standby servers are TLS ones, on 443.
+    EXPECT_EQ(Fetch("127.0.0.1:" + port, buffer), 0);
+    std::vector<cli::JsonValue> attempts = LastAttempts();
+    ASSERT_EQ(attempts.size(), 3u);
+    EXPECT_EQ(attempts[1].Get("port").number, 443);
+    EXPECT_EQ(attempts[2].Get("port").number, 443);
+    EXPECT_EQ(standby.ConnectionCount(), 0u);
 }
 
 TEST_F(TlsTest, TheNextCallToTheServerResumesItsSession) {

@@ -14,43 +14,20 @@ namespace emrclient::platform {
 
 namespace {
 
-// The key a connection's sessions are saved under, kept with its SSL and freed with it.
-int KeyIndex() {
-    static const int index = SSL_get_ex_new_index(
-        0, nullptr, nullptr, nullptr, [](void*, void* key, CRYPTO_EX_DATA*, int, long, void*) {
-            delete static_cast<std::string*>(key);
-        });
-    return index;
-}
-
-// The certificate the server presented, kept by the verification for a handshake it refuses:
-// check describes a refused certificate too.
-int LeafIndex() {
-    static const int index = SSL_get_ex_new_index(
-        0, nullptr, nullptr, nullptr, [](void*, void* leaf, CRYPTO_EX_DATA*, int, long, void*) {
-            X509_free(static_cast<X509*>(leaf));
-        });
-    return index;
-}
-
-// Changes no verdict; notes the leaf as the chain's walk reaches it.
+// Keeps the leaf in the connection's notes; changes no verdict.
 int KeepLeaf(int verified, X509_STORE_CTX* store) {
     if (X509_STORE_CTX_get_error_depth(store) != 0) {
         return verified;
     }
     auto* ssl =
         static_cast<SSL*>(X509_STORE_CTX_get_ex_data(store, SSL_get_ex_data_X509_STORE_CTX_idx()));
+    auto* notes =
+        ssl != nullptr ? static_cast<TlsConnectionNotes*>(SSL_get_app_data(ssl)) : nullptr;
     X509* leaf = X509_STORE_CTX_get_current_cert(store);
-    if (ssl != nullptr && leaf != nullptr && SSL_get_ex_data(ssl, LeafIndex()) == nullptr &&
-        X509_up_ref(leaf) == 1 && SSL_set_ex_data(ssl, LeafIndex(), leaf) != 1) {
-        X509_free(leaf);
+    if (notes != nullptr && notes->leaf == nullptr && leaf != nullptr && X509_up_ref(leaf) == 1) {
+        notes->leaf = leaf;
     }
     return verified;
-}
-
-int ContextIndex() {
-    static const int index = SSL_CTX_get_ex_new_index(0, nullptr, nullptr, nullptr, nullptr);
-    return index;
 }
 
 // A path on Linux is bytes; the setting holds one unit for each.
@@ -119,14 +96,13 @@ struct TlsClientContext::Sessions {
 namespace {
 
 int SaveNewSession(SSL* ssl, SSL_SESSION* session) {
-    auto* context =
-        static_cast<TlsClientContext*>(SSL_CTX_get_ex_data(SSL_get_SSL_CTX(ssl), ContextIndex()));
-    const auto* key = static_cast<const std::string*>(SSL_get_ex_data(ssl, KeyIndex()));
-    if (context == nullptr || key == nullptr || SSL_SESSION_is_resumable(session) != 1) {
+    auto* context = static_cast<TlsClientContext*>(SSL_CTX_get_app_data(SSL_get_SSL_CTX(ssl)));
+    const auto* notes = static_cast<const TlsConnectionNotes*>(SSL_get_app_data(ssl));
+    if (context == nullptr || notes == nullptr || SSL_SESSION_is_resumable(session) != 1) {
         return 0;
     }
     try {
-        context->Save(*key, session);
+        context->Save(notes->key, session);
     } catch (...) {
         return 0;
     }
@@ -136,8 +112,10 @@ int SaveNewSession(SSL* ssl, SSL_SESSION* session) {
 }  // namespace
 
 TlsClientContext::TlsClientContext(const std::optional<WideString>& caFile)
-    : caFile_(caFile), sessions_(std::make_unique<Sessions>()) {
-    SSL_CTX* ctx = SSL_CTX_new(TLS_client_method());
+    : socketMethod_(NewSocketBioMethod()),
+      caFile_(caFile),
+      sessions_(std::make_unique<Sessions>()) {
+    SSL_CTX* ctx = socketMethod_ ? SSL_CTX_new(TLS_client_method()) : nullptr;
     if (ctx == nullptr) {
         return;
     }
@@ -145,7 +123,7 @@ TlsClientContext::TlsClientContext(const std::optional<WideString>& caFile)
         SSL_CTX_set_min_proto_version(ctx, TLS1_2_VERSION) == 1 &&
         SSL_CTX_set_default_verify_paths(ctx) == 1 &&
         (!caFile || SSL_CTX_load_verify_file(ctx, PathBytes(*caFile).c_str()) == 1) &&
-        SSL_CTX_set_ex_data(ctx, ContextIndex(), this) == 1;
+        SSL_CTX_set_app_data(ctx, this) == 1;
     if (!ready) {
         SSL_CTX_free(ctx);
         return;
@@ -163,23 +141,19 @@ TlsClientContext::~TlsClientContext() {
     SSL_CTX_free(ctx_);
 }
 
-void TlsClientContext::OfferSession(SSL* ssl, const std::string& key) {
-    std::string* kept = new std::string(key);
-    if (SSL_set_ex_data(ssl, KeyIndex(), kept) != 1) {
-        delete kept;
-        return;
-    }
-    if (SSL_SESSION* session = sessions_->Find(key)) {
+void TlsClientContext::Prepare(SSL* ssl, TlsConnectionNotes& notes) {
+    SSL_set_app_data(ssl, &notes);
+    if (SSL_SESSION* session = sessions_->Find(notes.key)) {
         SSL_set_session(ssl, session);
         SSL_SESSION_free(session);
     }
 }
 
-X509* PresentedCertificate(SSL* ssl) {
+X509* PresentedCertificate(SSL* ssl, const TlsConnectionNotes& notes) {
     if (X509* peer = SSL_get0_peer_certificate(ssl)) {
         return peer;
     }
-    return static_cast<X509*>(SSL_get_ex_data(ssl, LeafIndex()));
+    return notes.leaf;
 }
 
 void TlsClientContext::ForgetSession(const std::string& key) {

@@ -9,10 +9,26 @@
 #include <optional>
 #include <string>
 
+#include "platform/linux/tls_socket_bio.h"
 #include "platform/tls_stream.h"
 
 namespace emrclient::platform {
 
+// What the callbacks of one connection's SSL note and find, through its app data: the key its
+// sessions are saved under, and the certificate the server presented. Owned by the connection,
+// which frees its SSL first.
+struct TlsConnectionNotes {
+    TlsConnectionNotes() = default;
+    ~TlsConnectionNotes() { X509_free(leaf); }
+    TlsConnectionNotes(const TlsConnectionNotes&) = delete;
+    TlsConnectionNotes& operator=(const TlsConnectionNotes&) = delete;
+
+    std::string key;
+    X509* leaf = nullptr;
+};
+
+// Everything it holds of OpenSSL's is its own and freed with it, so that unloading the library
+// leaves nothing behind in an OpenSSL that stays loaded.
 class TlsClientContext {
   public:
     // Fails (null ctx()) when the roots cannot be loaded.
@@ -22,11 +38,12 @@ class TlsClientContext {
     TlsClientContext& operator=(const TlsClientContext&) = delete;
 
     SSL_CTX* ctx() const { return ctx_; }
+    const BIO_METHOD* socketMethod() const { return socketMethod_.get(); }
     const std::optional<WideString>& caFile() const { return caFile_; }
 
-    // Offers the session saved under key, if any, and saves the ones the server issues on this
-    // connection under it.
-    void OfferSession(SSL* ssl, const std::string& key);
+    // Gives ssl its notes, offers the session saved under notes.key, if any, and saves the
+    // ones the server issues on this connection under it.
+    void Prepare(SSL* ssl, TlsConnectionNotes& notes);
     // Drops the session saved under key: a server that failed a check is not resumed.
     void ForgetSession(const std::string& key);
     // Takes the caller's reference of a session the server issued for key.
@@ -36,13 +53,14 @@ class TlsClientContext {
 
   private:
     SSL_CTX* ctx_ = nullptr;
+    SocketBioMethod socketMethod_;
     std::optional<WideString> caFile_;
     std::unique_ptr<Sessions> sessions_;
 };
 
 // The server's certificate: the verified peer's, or the one a refused handshake was shown;
 // null when the server showed none. Owned by ssl.
-X509* PresentedCertificate(SSL* ssl);
+X509* PresentedCertificate(SSL* ssl, const TlsConnectionNotes& notes);
 
 // The context for settings' roots, made when none is held for them; null, with facts' failure
 // and detail set, when the CA file cannot be loaded. Safe from any thread: a context stays

@@ -21,6 +21,7 @@
 #include <string_view>
 
 #include "platform/linux/tls_context.h"
+#include "platform/linux/tls_socket_bio.h"
 #include "platform/pin_text.h"
 
 namespace emrclient::platform {
@@ -33,71 +34,6 @@ struct SslFree {
     void operator()(SSL* ssl) const { SSL_free(ssl); }
 };
 using SslPointer = std::unique_ptr<SSL, SslFree>;
-
-// ---- The socket BIO: recv and send(MSG_NOSIGNAL), retry flags on a would-block.
-
-int SocketOf(BIO* bio) {
-    return static_cast<int>(reinterpret_cast<std::intptr_t>(BIO_get_data(bio)));
-}
-
-int SocketWrite(BIO* bio, const char* data, std::size_t length, std::size_t* written) {
-    BIO_clear_retry_flags(bio);
-    const ssize_t sent = ::send(SocketOf(bio), data, length, MSG_NOSIGNAL);
-    if (sent < 0) {
-        if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) {
-            BIO_set_retry_write(bio);
-        }
-        return 0;
-    }
-    *written = static_cast<std::size_t>(sent);
-    return 1;
-}
-
-int SocketRead(BIO* bio, char* data, std::size_t length, std::size_t* read) {
-    BIO_clear_retry_flags(bio);
-    const ssize_t received = ::recv(SocketOf(bio), data, length, 0);
-    if (received < 0) {
-        if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) {
-            BIO_set_retry_read(bio);
-        }
-        return 0;
-    }
-    if (received == 0) {
-        BIO_set_flags(bio, BIO_FLAGS_IN_EOF);
-        return 0;
-    }
-    *read = static_cast<std::size_t>(received);
-    return 1;
-}
-
-long SocketControl(BIO* bio, int command, long, void*) {
-    switch (command) {
-        case BIO_CTRL_FLUSH:
-            return 1;
-        case BIO_CTRL_EOF:
-            return BIO_test_flags(bio, BIO_FLAGS_IN_EOF) != 0 ? 1 : 0;
-        default:
-            return 0;
-    }
-}
-
-const BIO_METHOD* SocketMethod() {
-    static const BIO_METHOD* const method = [] {
-        BIO_METHOD* made =
-            BIO_meth_new(BIO_get_new_index() | BIO_TYPE_SOURCE_SINK, "emrclient socket");
-        if (made != nullptr) {
-            BIO_meth_set_write_ex(made, SocketWrite);
-            BIO_meth_set_read_ex(made, SocketRead);
-            BIO_meth_set_ctrl(made, SocketControl);
-            BIO_meth_set_create(made, [](BIO* bio) {
-                BIO_set_init(bio, 1);
-                return 1;
-            });
-        }
-        return made;
-    }();
-    return method;
-}
 
 // ---- Waits.
 
@@ -283,10 +219,13 @@ bool RunHandshake(SSL* ssl, int socket, Clock::time_point deadline, TlsHandshake
 
 }  // namespace
 
+// The context first: it outlives the SSL, whose BIO its method serves and whose app data
+// (the notes) it reads.
 struct TlsStream::State {
+    std::shared_ptr<TlsClientContext> context;
+    TlsConnectionNotes notes;
     SslPointer ssl;
     int socket = -1;
-    std::shared_ptr<TlsClientContext> context;
     // False once the connection failed: no close_notify is sent on a broken stream.
     bool healthy = true;
 };
@@ -316,7 +255,7 @@ std::unique_ptr<TlsStream> TlsStream::Handshake(TlsSocket socket, const std::str
         return nullptr;
     }
     state->ssl.reset(SSL_new(state->context->ctx()));
-    BIO* bio = SocketMethod() != nullptr ? BIO_new(SocketMethod()) : nullptr;
+    BIO* bio = NewSocketBio(state->context->socketMethod(), socket);
     if (!state->ssl || bio == nullptr || !SetPeerName(state->ssl.get(), host) ||
         fcntl(socket, F_SETFL, O_RDWR | O_NONBLOCK) != 0) {
         BIO_free(bio);
@@ -324,12 +263,11 @@ std::unique_ptr<TlsStream> TlsStream::Handshake(TlsSocket socket, const std::str
         facts.detail = "no TLS session could be set up";
         return nullptr;
     }
-    BIO_set_data(bio, reinterpret_cast<void*>(static_cast<std::intptr_t>(socket)));
     SSL_set_bio(state->ssl.get(), bio, bio);
-    const std::string key = host + ':' + std::to_string(port);
-    state->context->OfferSession(state->ssl.get(), key);
+    state->notes.key = host + ':' + std::to_string(port);
+    state->context->Prepare(state->ssl.get(), state->notes);
     const bool done = RunHandshake(state->ssl.get(), socket, deadline, facts);
-    X509* certificate = PresentedCertificate(state->ssl.get());
+    X509* certificate = PresentedCertificate(state->ssl.get(), state->notes);
     if (describeCertificate && certificate != nullptr) {
         facts.certificate = DescribeCertificate(certificate);
     }
@@ -345,7 +283,7 @@ std::unique_ptr<TlsStream> TlsStream::Handshake(TlsSocket socket, const std::str
     }
     facts.duration = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start);
     if (facts.failure != TlsFailure::None) {
-        state->context->ForgetSession(key);
+        state->context->ForgetSession(state->notes.key);
         state->healthy = false;
         return nullptr;
     }
