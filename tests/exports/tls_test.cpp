@@ -356,8 +356,14 @@ TEST_F(TlsTest, ThePolicySettingPutsEveryServerUnderTls) {
     EXPECT_EQ(LastAttempts().at(0).Get("port").number, 443);
 }
 
-TEST_F(TlsTest, EightThreadsFetchAtOnce) {
-    ScopedEnvironment ca("SOAPCLIENT_TLS_CA_FILE", CaFile());
+// Named for the thread cases, so that the ThreadSanitizer build runs it too.
+TEST(ExportThreads, EightThreadsFetchOverTlsAtOnce) {
+    char pattern[] = "/tmp/emrclient-tls-threads-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    const std::string caFile = std::string(pattern) + "/ca.pem";
+    TestPki::Get().WriteCaFile(caFile);
+    ScopedEnvironment ca("SOAPCLIENT_TLS_CA_FILE", HostFilePath(caFile));
+    HostLibrary library;
     ScriptedServer server(AnswerThenClose(Reply("<doc/>")), TlsOptions(TestPki::Get().good));
     const std::string text = HttpsText(server);
     constexpr int kThreads = 8;
@@ -368,7 +374,8 @@ TEST_F(TlsTest, EightThreadsFetchAtOnce) {
         threads.emplace_back([&] {
             for (int round = 0; round < kRounds; ++round) {
                 HostBuffer buffer;
-                if (Fetch(text, buffer) == 1 && buffer.Holds("<doc/>")) {
+                if (library.InitParser3()(text.c_str(), "", "R1", "3", buffer.data()) == 1 &&
+                    buffer.Holds("<doc/>")) {
                     ++whole;
                 }
             }
@@ -378,6 +385,8 @@ TEST_F(TlsTest, EightThreadsFetchAtOnce) {
         thread.join();
     }
     EXPECT_EQ(whole.load(), kThreads * kRounds);
+    std::remove(caFile.c_str());
+    ::rmdir(pattern);
 }
 
 }  // namespace
