@@ -6,6 +6,9 @@
 #include "platform/tls_stream.h"
 
 #include <gtest/gtest.h>
+#include <openssl/pem.h>
+#include <openssl/x509.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <ace/INET_Addr.h>
@@ -65,6 +68,17 @@ class TlsStreamTest : public ::testing::Test {
     ACE_HANDLE socket_ = ACE_INVALID_HANDLE;
 };
 
+// The name OpenSSL's hashed directory files the test CA under.
+unsigned long CaSubjectHash() {
+    BIO* pem = BIO_new_mem_buf(TestPki::Get().ca.certificatePem.data(),
+                               static_cast<int>(TestPki::Get().ca.certificatePem.size()));
+    X509* ca = PEM_read_bio_X509(pem, nullptr, nullptr, nullptr);
+    const unsigned long hash = ca != nullptr ? X509_subject_name_hash(ca) : 0;
+    X509_free(ca);
+    BIO_free(pem);
+    return hash;
+}
+
 ScriptedServer::Options Presenting(const emrclient::testing::TestIdentity& identity) {
     ScriptedServer::Options options;
     options.tls = emrclient::testing::ServerSetupFor(identity);
@@ -111,6 +125,47 @@ TEST_F(TlsStreamTest, TheCertificateIsDescribedAlsoWhenRefused) {
         ::close(socket_);
         socket_ = ACE_INVALID_HANDLE;
     }
+}
+
+// The system's roots, as OpenSSL's environment names them: the hashed directory, or the
+// bundle file when the directory has none of the name. SOAPCLIENT_TLS_CA_FILE is not set.
+TEST_F(TlsStreamTest, SystemRootsComeFromTheHashedDirectoryOrTheBundle) {
+    const std::string hashed = directory_ + "/hashed";
+    const std::string empty = directory_ + "/empty";
+    ASSERT_EQ(::mkdir(hashed.c_str(), 0700), 0);
+    ASSERT_EQ(::mkdir(empty.c_str(), 0700), 0);
+    char hashName[16];
+    std::snprintf(hashName, sizeof hashName, "%08lx.0", CaSubjectHash());
+    TestPki::Get().WriteCaFile(hashed + "/" + hashName);
+    struct Case {
+        const char* name;
+        std::string directory;
+        std::string bundle;
+        bool verified;
+    };
+    const Case cases[] = {
+        {"directory", hashed, directory_ + "/none.pem", true},
+        {"bundle", empty, directory_ + "/ca.pem", true},
+        {"neither", empty, directory_ + "/none.pem", false},
+    };
+    settings_.caFile.reset();
+    for (const Case& c : cases) {
+        ::setenv("SSL_CERT_DIR", c.directory.c_str(), 1);
+        ::setenv("SSL_CERT_FILE", c.bundle.c_str(), 1);
+        ForgetTlsSessions();
+        ScriptedServer server(emrclient::testing::NeverAnswer(), Presenting(TestPki::Get().good));
+        TlsHandshakeFacts facts;
+        EXPECT_EQ(Handshake(server, "127.0.0.1", facts) != nullptr, c.verified)
+            << c.name << ": " << facts.detail;
+        ::close(socket_);
+        socket_ = ACE_INVALID_HANDLE;
+    }
+    ::unsetenv("SSL_CERT_DIR");
+    ::unsetenv("SSL_CERT_FILE");
+    ForgetTlsSessions();
+    std::remove((hashed + "/" + hashName).c_str());
+    ::rmdir(hashed.c_str());
+    ::rmdir(empty.c_str());
 }
 
 }  // namespace

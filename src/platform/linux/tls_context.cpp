@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/linux/tls_system_roots.h"
 #include "platform/settings.h"
 
 namespace emrclient::platform {
@@ -113,6 +114,7 @@ int SaveNewSession(SSL* ssl, SSL_SESSION* session) {
 
 TlsClientContext::TlsClientContext(const std::optional<WideString>& caFile)
     : socketMethod_(NewSocketBioMethod()),
+      bundleMethod_(NewBundleLookupMethod()),
       caFile_(caFile),
       sessions_(std::make_unique<Sessions>()) {
     SSL_CTX* ctx = socketMethod_ ? SSL_CTX_new(TLS_client_method()) : nullptr;
@@ -121,7 +123,7 @@ TlsClientContext::TlsClientContext(const std::optional<WideString>& caFile)
     }
     const bool ready =
         SSL_CTX_set_min_proto_version(ctx, TLS1_2_VERSION) == 1 &&
-        SSL_CTX_set_default_verify_paths(ctx) == 1 &&
+        AddSystemRoots(SSL_CTX_get_cert_store(ctx), bundleMethod_.get()) &&
         (!caFile || SSL_CTX_load_verify_file(ctx, PathBytes(*caFile).c_str()) == 1) &&
         SSL_CTX_set_app_data(ctx, this) == 1;
     if (!ready) {
@@ -132,6 +134,9 @@ TlsClientContext::TlsClientContext(const std::optional<WideString>& caFile)
     // Servers commonly end a reply without close_notify; the framing above tells whether the
     // reply was whole.
     SSL_CTX_set_options(ctx, SSL_OP_IGNORE_UNEXPECTED_EOF | SSL_OP_NO_RENEGOTIATION);
+    // Reads take what has arrived, several records at once, instead of one record's header and
+    // body in two reads each.
+    SSL_CTX_set_read_ahead(ctx, 1);
     SSL_CTX_set_session_cache_mode(ctx, SSL_SESS_CACHE_CLIENT | SSL_SESS_CACHE_NO_INTERNAL_STORE);
     SSL_CTX_sess_set_new_cb(ctx, SaveNewSession);
     ctx_ = ctx;

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/linux/tls_socket_bio.h"
+#include "platform/linux/tls_system_roots.h"
 #include "platform/tls_stream.h"
 
 namespace emrclient::platform {
@@ -54,6 +55,8 @@ class TlsClientContext {
   private:
     SSL_CTX* ctx_ = nullptr;
     SocketBioMethod socketMethod_;
+    // The context's store looks the bundle up through it.
+    BundleLookupMethod bundleMethod_;
     std::optional<WideString> caFile_;
     std::unique_ptr<Sessions> sessions_;
 };

@@ -6,6 +6,8 @@
 
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <openssl/err.h>
 #include <openssl/sha.h>
 #include <openssl/ssl.h>
@@ -256,8 +258,12 @@ std::unique_ptr<TlsStream> TlsStream::Handshake(TlsSocket socket, const std::str
     }
     state->ssl.reset(SSL_new(state->context->ctx()));
     BIO* bio = NewSocketBio(state->context->socketMethod(), socket);
+    // TLS writes its records one by one (the handshake's last flight, then the request): with
+    // Nagle's algorithm the request would wait for the peer's delayed acknowledgement.
+    const int noDelay = 1;
     if (!state->ssl || bio == nullptr || !SetPeerName(state->ssl.get(), host) ||
-        fcntl(socket, F_SETFL, O_RDWR | O_NONBLOCK) != 0) {
+        fcntl(socket, F_SETFL, O_RDWR | O_NONBLOCK) != 0 ||
+        setsockopt(socket, IPPROTO_TCP, TCP_NODELAY, &noDelay, sizeof noDelay) != 0) {
         BIO_free(bio);
         facts.failure = TlsFailure::HandshakeFailed;
         facts.detail = "no TLS session could be set up";
