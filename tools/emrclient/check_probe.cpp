@@ -38,7 +38,8 @@ ServerProbe ProbeServer(const std::string& role, const Endpoint& endpoint,
         ProbeSocket socket;
         ConnectOutcome connected = socket.Connect(probe.resolution, settings.connectTimeout);
         if (connected.connected) {
-            service.get = Get(socket, service.target, hostHeader, wait);
+            SocketStream stream(socket);
+            service.get = Get(stream, service.target, hostHeader, wait);
             service.served = service.get.status >= 200 && service.get.status < 300;
         } else {
             service.connect = connected;

@@ -71,46 +71,62 @@ void TakeStatusLine(const std::string& reply, GetOutcome& outcome) {
 
 }  // namespace
 
-GetOutcome Get(ProbeSocket& socket, const std::string& target, const std::string& hostHeader,
-               std::chrono::milliseconds wait) {
-    GetOutcome outcome;
-    const std::string request = ProbeRequest(target, hostHeader);
-    const ProbeClock::time_point start = ProbeClock::now();
-    std::string error;
+ProbeStream::Sent SocketStream::SendAll(const std::string& bytes, std::chrono::milliseconds wait,
+                                        std::string& error) {
     std::size_t sent = 0;
-    while (sent < request.size()) {
-        if (!socket.WaitUntilReady(true, wait)) {
-            outcome.ms = MillisecondsSince(start);
-            outcome.error = "send timed out after " + std::to_string(wait.count()) + " ms";
-            return outcome;
+    while (sent < bytes.size()) {
+        if (!socket_.WaitUntilReady(true, wait)) {
+            return Sent::kTimedOut;
         }
-        const std::ptrdiff_t count =
-            socket.Send(request.data() + sent, request.size() - sent, error);
+        const std::ptrdiff_t count = socket_.Send(bytes.data() + sent, bytes.size() - sent, error);
         if (count == ProbeSocket::kFailed) {
-            outcome.error = "send failed: " + error;
-            return outcome;
+            return Sent::kFailed;
         }
         sent += count > 0 ? static_cast<std::size_t>(count) : 0;
     }
+    return Sent::kAll;
+}
+
+std::ptrdiff_t SocketStream::WaitAndReceive(char* buffer, std::size_t size,
+                                            std::chrono::milliseconds wait, std::string& error) {
+    for (;;) {
+        if (!socket_.WaitUntilReady(false, wait)) {
+            return kTimedOut;
+        }
+        const std::ptrdiff_t count = socket_.Receive(buffer, size, error);
+        if (count != ProbeSocket::kTryAgain) {
+            return count == ProbeSocket::kFailed ? kFailed : count;
+        }
+    }
+}
+
+GetOutcome Get(ProbeStream& stream, const std::string& target, const std::string& hostHeader,
+               std::chrono::milliseconds wait) {
+    GetOutcome outcome;
+    const ProbeClock::time_point start = ProbeClock::now();
+    std::string error;
+    const ProbeStream::Sent sent = stream.SendAll(ProbeRequest(target, hostHeader), wait, error);
+    if (sent != ProbeStream::Sent::kAll) {
+        outcome.ms = MillisecondsSince(start);
+        outcome.error = sent == ProbeStream::Sent::kTimedOut
+                            ? "send timed out after " + std::to_string(wait.count()) + " ms"
+                            : "send failed: " + error;
+        return outcome;
+    }
     std::string reply;
     while (!HoldsStatusLine(reply)) {
-        if (!socket.WaitUntilReady(false, wait)) {
-            outcome.ms = MillisecondsSince(start);
-            outcome.error = ReceiveTimedOut(reply, wait);
-            return outcome;
-        }
         char buffer[512];
-        const std::ptrdiff_t count = socket.Receive(buffer, sizeof buffer, error);
+        const std::ptrdiff_t count = stream.WaitAndReceive(buffer, sizeof buffer, wait, error);
         if (count == 0) {
             break;
         }
-        if (count == ProbeSocket::kFailed) {
-            outcome.error = "receive failed: " + error;
+        if (count < 0) {
+            outcome.ms = MillisecondsSince(start);
+            outcome.error = count == ProbeStream::kTimedOut ? ReceiveTimedOut(reply, wait)
+                                                            : "receive failed: " + error;
             return outcome;
         }
-        if (count > 0) {
-            reply.append(buffer, static_cast<std::size_t>(count));
-        }
+        reply.append(buffer, static_cast<std::size_t>(count));
     }
     outcome.ms = MillisecondsSince(start);
     TakeStatusLine(reply, outcome);

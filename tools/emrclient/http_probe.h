@@ -58,8 +58,16 @@ class ProbeSocket {
     // Connects to the resolved address, waiting at most timeout.
     ConnectOutcome Connect(const Resolution& resolution, std::chrono::milliseconds timeout);
 
-    // The system's steps of Get. Waits until the socket takes bytes (write) or has some to
-    // give; false when the wait is over first.
+    // The connected socket, for TLS to run over (tls_probe.h); it stays this object's.
+    Native native() const {
+        return fd_;
+    }
+    // Back in blocking mode, as the TLS stream's handshake takes a socket; false when the
+    // system refuses.
+    bool Block() const;
+
+    // The system's steps of SocketStream. Waits until the socket takes bytes (write) or has
+    // some to give; false when the wait is over first.
     bool WaitUntilReady(bool write, std::chrono::milliseconds wait) const;
     // One send or receive: the bytes moved (0 from Receive: the peer closed), kTryAgain when
     // the call was interrupted or would block, or kFailed with the system's text in error.
@@ -73,6 +81,39 @@ class ProbeSocket {
     Native fd_ = static_cast<Native>(-1);
 };
 
+// What a GET's bytes go through: the TCP connection itself (SocketStream), or TLS over it
+// (tls_probe.h). Get is written once for both.
+class ProbeStream {
+  public:
+    enum class Sent { kAll, kTimedOut, kFailed };
+    // WaitAndReceive's outcomes besides a count.
+    static constexpr std::ptrdiff_t kTimedOut = -1;
+    static constexpr std::ptrdiff_t kFailed = -2;
+
+    virtual ~ProbeStream() = default;
+    // Sends every byte, each wait for the connection to take more at most wait; error says
+    // why when they do not all go.
+    virtual Sent SendAll(const std::string& bytes, std::chrono::milliseconds wait,
+                         std::string& error) = 0;
+    // One read that waits at most wait for bytes: their count, 0 when the peer closed,
+    // kTimedOut, or kFailed with error.
+    virtual std::ptrdiff_t WaitAndReceive(char* buffer, std::size_t size,
+                                          std::chrono::milliseconds wait, std::string& error) = 0;
+};
+
+// The plain connection, on the system's steps of ProbeSocket.
+class SocketStream : public ProbeStream {
+  public:
+    explicit SocketStream(const ProbeSocket& socket) : socket_(socket) {}
+    Sent SendAll(const std::string& bytes, std::chrono::milliseconds wait,
+                 std::string& error) override;
+    std::ptrdiff_t WaitAndReceive(char* buffer, std::size_t size, std::chrono::milliseconds wait,
+                                  std::string& error) override;
+
+  private:
+    const ProbeSocket& socket_;
+};
+
 struct GetOutcome {
     // The reply's status line without its line end, or empty when none came.
     std::string statusLine;
@@ -82,9 +123,9 @@ struct GetOutcome {
 };
 
 // Sends "GET target HTTP/1.1" with a Host line naming hostHeader and "Connection: close",
-// then reads until the status line is complete, each read waiting at most wait. The time
-// runs from the send to the status line.
-GetOutcome Get(ProbeSocket& socket, const std::string& target, const std::string& hostHeader,
+// through stream, then reads until the status line is complete, each read waiting at most
+// wait. The time runs from the send to the status line, or to the failure.
+GetOutcome Get(ProbeStream& stream, const std::string& target, const std::string& hostHeader,
                std::chrono::milliseconds wait);
 
 // ---- shared by both systems' steps
