@@ -142,6 +142,8 @@ int ServiceLookupFlags();
 std::string LookupErrorText(int result);
 // "127.0.0.1".
 std::string AddressText(const sockaddr_in& address);
+// An errno value in words; on Windows also a Winsock code, which the TLS stream gives as one.
+std::string ErrorNumberText(int error);
 
 inline double MillisecondsSince(ProbeClock::time_point start) {
     return std::chrono::duration<double, std::milli>(ProbeClock::now() - start).count();

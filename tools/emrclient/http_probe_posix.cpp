@@ -65,6 +65,10 @@ std::string AddressText(const sockaddr_in& address) {
     return text;
 }
 
+std::string ErrorNumberText(int error) {
+    return std::strerror(error);
+}
+
 ProbeSocket::~ProbeSocket() {
     if (fd_ >= 0) {
         ::close(fd_);
@@ -100,6 +104,11 @@ ConnectOutcome ProbeSocket::Connect(const Resolution& resolution,
         outcome.error = ConnectError(error);
     }
     return outcome;
+}
+
+bool ProbeSocket::Block() const {
+    const int flags = ::fcntl(fd_, F_GETFL);
+    return flags >= 0 && ::fcntl(fd_, F_SETFL, flags & ~O_NONBLOCK) == 0;
 }
 
 bool ProbeSocket::WaitUntilReady(bool write, std::chrono::milliseconds wait) const {

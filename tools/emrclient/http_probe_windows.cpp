@@ -100,6 +100,10 @@ std::string AddressText(const sockaddr_in& address) {
            std::to_string(bytes[2]) + "." + std::to_string(bytes[3]);
 }
 
+std::string ErrorNumberText(int error) {
+    return error >= WSABASEERR ? SocketError(error) : std::strerror(error);
+}
+
 ProbeSocket::~ProbeSocket() {
     if (fd_ != INVALID_SOCKET) {
         ::closesocket(fd_);
@@ -139,6 +143,11 @@ ConnectOutcome ProbeSocket::Connect(const Resolution& resolution,
         outcome.error = SocketError(error);
     }
     return outcome;
+}
+
+bool ProbeSocket::Block() const {
+    u_long nonBlocking = 0;
+    return ::ioctlsocket(fd_, FIONBIO, &nonBlocking) == 0;
 }
 
 // A wait whose select failed is no timeout: the send or receive after it reports the failure.
