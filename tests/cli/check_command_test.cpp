@@ -68,6 +68,10 @@ TEST(CheckCommand, AServerThatServesEveryRecordServicePasses) {
     EXPECT_TRUE(Has(result.out, "HTTP/1.1 200 OK")) << result.out;
     EXPECT_TRUE(Has(result.out, "check: the endpoint (127.0.0.1) serves every record service"))
         << result.out;
+    // Plain HTTP: no handshake, no certificate.
+    EXPECT_TRUE(Has(result.out, "\n  endpoint " + Endpoint(server) + "\n")) << result.out;
+    EXPECT_FALSE(Has(result.out, "    tls ")) << result.out;
+    EXPECT_FALSE(Has(result.out, "    pin ")) << result.out;
     EXPECT_EQ(result.err, "");
 }
 
@@ -112,7 +116,7 @@ TEST(CheckCommand, AStandbyServerServesWhenTheEndpointIsDown) {
                                      {"SOAPCLIENT_CONNECT_TIMEOUT", "2.5"}});
     EXPECT_EQ(result.status, 0) << result.out << result.err;
     const std::string lines[] = {
-        "  SOAPCLIENT_STANDBY_SERVER   " + down[1] + ", 127.0.0.1",
+        "  SOAPCLIENT_STANDBY_SERVER   " + down[1] + ", http://127.0.0.1",
         "(set to \"" + down[1] + ";;http://127.0.0.1\")",
         "  SOAPCLIENT_CONNECT_TIMEOUT  2.5 s per attempt",
         "  endpoint " + endpoint + "\n",
@@ -149,6 +153,12 @@ TEST(CheckCommand, JsonGivesTheSameForTools) {
     EXPECT_EQ(endpoint.Get("address").text, "127.0.0.1");
     EXPECT_EQ(endpoint.Get("port").number, server.port());
     EXPECT_TRUE(endpoint.Get("connected").boolean);
+    EXPECT_EQ(endpoint.Get("scheme").text, "http");
+    EXPECT_TRUE(endpoint.Has("tls"));
+    EXPECT_TRUE(endpoint.Get("tls").IsNull());
+    EXPECT_EQ(settings.Get("tls_policy").text, "https_only");
+    EXPECT_TRUE(settings.Get("tls_ca_file").IsNull());
+    EXPECT_TRUE(settings.Get("tls_pins").items.empty());
     ASSERT_EQ(endpoint.Get("services").items.size(), 3u);
     for (const cli::JsonValue& service : endpoint.Get("services").items) {
         EXPECT_EQ(service.Get("status").number, 200);

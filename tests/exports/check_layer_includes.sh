@@ -41,9 +41,13 @@ layer_includes() {
 #                             (on the system's calls)
 #   tls_setting.h             --server and check: which servers are reached over TLS, and
 #                             the pins, as the library reads them
+#   tls_stream.h              check: the library's TLS stream, built in with its system files
+#                             (on the system's sockets and TLS), verifies a server as it does
+#   wide_string.h             check: the CA file's path as the library hands it to the stream
 shared=" platform/ansi_code_page_setting.h platform/timeout_setting.h platform/standby_list_rule.h"
 shared="$shared platform/call_log_setting.h platform/record_service_paths.h"
 shared="$shared platform/ascii_markup_code_page.h platform/log_file_open.h platform/tls_setting.h"
+shared="$shared platform/tls_stream.h platform/wide_string.h"
 
 violations() {
     for layer in $layers; do

@@ -37,9 +37,9 @@ int RunCheckCommand(CommonOptions common, const std::vector<std::string>& args) 
     // with --utf8, unless --raw.
     const ServerText server = ParseServerText(parsed.Required("--server"));
     const bool fromUtf8 = !common.raw && (common.utf8 || IsUtf8Charset(LocaleCharset()));
-    const Endpoint endpoint{
-        fromUtf8 ? settings.codePage.FromUtf8(server.host, "option --server") : server.host,
-        server.port};
+    const Endpoint endpoint = EndpointFor(
+        fromUtf8 ? settings.codePage.FromUtf8(server.host, "option --server") : server.host, server,
+        settings.tlsPolicy);
     const std::vector<ServerProbe> probes = ProbeServers(endpoint, settings);
     if (parsed.Flag("--json")) {
         WriteOutput(std::nullopt, ReportJson(settings, probes));

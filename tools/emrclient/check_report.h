@@ -25,6 +25,9 @@ class Shown {
     const CheckSettings& settings_;
 };
 
+// The settings block of ReportText (check_report_settings.cpp).
+std::string SettingsText(const CheckSettings& settings);
+
 std::string ReportText(const CheckSettings& settings, const std::vector<ServerProbe>& probes);
 std::string ReportJson(const CheckSettings& settings, const std::vector<ServerProbe>& probes);
 

@@ -4,6 +4,8 @@
 
 #include "check_report.h"
 #include "json_value.h"
+#include "platform/tls_setting.h"
+#include "tls_probe.h"
 
 namespace emrclient::cli {
 
@@ -19,10 +21,44 @@ std::string OptionalText(const std::optional<std::string>& text) {
     return text ? JsonQuoted(*text) : "null";
 }
 
+std::string Bool(bool value) {
+    return value ? "true" : "false";
+}
+
+// The text, or null when it is empty.
+std::string TextOrNull(const std::string& text) {
+    return text.empty() ? "null" : JsonQuoted(text);
+}
+
+std::string PolicyName(settings::TlsPolicy policy) {
+    switch (policy) {
+        case settings::TlsPolicy::SchemeOnly:
+            return "https_only";
+        case settings::TlsPolicy::Everywhere:
+            return "every_server";
+        case settings::TlsPolicy::Invalid:
+            break;
+    }
+    return "refused";
+}
+
+std::string TlsSettingsJson(const CheckSettings& settings, const Shown& shown) {
+    std::string pins;
+    for (const std::string& pin : settings.tls.pins) {
+        pins += (pins.empty() ? "" : ",") + std::string("{\"pin\":") + JsonQuoted(shown(pin)) +
+                ",\"is_digest\":" + Bool(settings::IsPinShaped(pin)) + "}";
+    }
+    return ",\"tls_policy\":" + JsonQuoted(PolicyName(settings.tlsPolicy)) + ",\"tls_ca_file\":" +
+           OptionalText(settings.caFileText ? std::optional(Printable(*settings.caFileText))
+                                            : std::nullopt) +
+           ",\"tls_ca_file_error\":" + OptionalText(settings.caFileProblem) + ",\"tls_pins\":[" +
+           pins + "]";
+}
+
 std::string SettingsJson(const CheckSettings& settings, const Shown& shown) {
     std::string standby = "[";
-    for (const std::string& server : settings.standbyServers) {
-        standby += (standby.size() > 1 ? "," : "") + JsonQuoted(shown(server));
+    for (const settings::StandbyEntry<char>& server : settings.standbyServers) {
+        standby += (standby.size() > 1 ? "," : "") + JsonQuoted(shown(server.host));
     }
     return "{\"code_page\":" + JsonQuoted(settings.codePageInForce) +
            ",\"code_page_known\":" + (settings.codePageUnknown ? "false" : "true") +
@@ -33,7 +69,30 @@ std::string SettingsJson(const CheckSettings& settings, const Shown& shown) {
                                     : std::string("null")) +
            ",\"log\":" +
            OptionalText(settings.log ? std::optional(Printable(*settings.log)) : std::nullopt) +
-           ",\"log_error\":" + OptionalText(settings.logProblem) + "}";
+           ",\"log_error\":" + OptionalText(settings.logProblem) +
+           TlsSettingsJson(settings, shown) + "}";
+}
+
+// The handshake after the connect; null for a plain server or one never connected to.
+std::string TlsJson(const std::optional<platform::TlsHandshakeFacts>& tls) {
+    if (!tls) {
+        return "null";
+    }
+    const char* reason = platform::TlsFailureWords(tls->failure);
+    const std::optional<platform::TlsCertificateFacts>& certificate = tls->certificate;
+    const auto field = [&certificate](std::string platform::TlsCertificateFacts::*member) {
+        return certificate ? JsonQuoted((*certificate).*member) : std::string("null");
+    };
+    return "{\"protocol\":" + TextOrNull(tls->protocol) + ",\"cipher\":" + TextOrNull(tls->cipher) +
+           ",\"verified\":" + Bool(reason == nullptr) +
+           ",\"reason\":" + (reason ? JsonQuoted(reason) : "null") +
+           ",\"detail\":" + TextOrNull(tls->detail) +
+           ",\"subject\":" + field(&platform::TlsCertificateFacts::subject) +
+           ",\"issuer\":" + field(&platform::TlsCertificateFacts::issuer) +
+           ",\"not_before\":" + field(&platform::TlsCertificateFacts::notBefore) +
+           ",\"not_after\":" + field(&platform::TlsCertificateFacts::notAfter) +
+           ",\"pin\":" + field(&platform::TlsCertificateFacts::pin) +
+           ",\"handshake_ms\":" + Number(HandshakeMilliseconds(*tls)) + "}";
 }
 
 std::string ServerJson(const ServerProbe& probe, const Shown& shown) {
@@ -42,6 +101,7 @@ std::string ServerJson(const ServerProbe& probe, const Shown& shown) {
         "{\"role\":" + JsonQuoted(probe.role) +
         ",\"host\":" + JsonQuoted(shown(probe.endpoint.host)) +
         ",\"port\":" + std::to_string(probe.endpoint.port) +
+        ",\"scheme\":" + (probe.endpoint.tls ? "\"https\"" : "\"http\"") +
         ",\"resolved\":" + (resolution.resolved ? "true" : "false") + ",\"address\":" +
         OptionalText(resolution.resolved ? std::optional(resolution.address) : std::nullopt) +
         ",\"resolve_error\":" +
@@ -53,6 +113,7 @@ std::string ServerJson(const ServerProbe& probe, const Shown& shown) {
                                                     ? std::optional(probe.connect->error)
                                                     : std::nullopt);
     out += ",\"connect_ms\":" + (probe.connect ? Number(probe.connect->ms) : "null");
+    out += ",\"tls\":" + TlsJson(probe.tls);
     out += ",\"services\":[";
     for (std::size_t i = 0; i < probe.services.size(); ++i) {
         const ServiceProbe& service = probe.services[i];

@@ -2,64 +2,12 @@
 #include <string>
 
 #include "check_report.h"
-#include "platform/ansi_code_page_setting.h"
-#include "platform/call_log_setting.h"
-#include "platform/standby_list_rule.h"
-#include "platform/timeout_setting.h"
+#include "platform/tls_setting.h"
+#include "tls_probe.h"
 
 namespace emrclient::cli {
 
 namespace {
-
-std::string SettingSource(const std::optional<std::string>& value, const Shown& shown) {
-    return value ? "set to \"" + shown(*value) + "\"" : "unset";
-}
-
-void SettingLine(std::string& out, const char* variable, const std::string& inForce,
-                 const std::string& source) {
-    out += "  " + PadTo(variable, 28) + PadTo(inForce, 30) + "(" + source + ")\n";
-}
-
-std::string SettingsText(const CheckSettings& settings) {
-    const Shown shown(settings);
-    std::string out = "Settings as the library reads them:\n";
-    SettingLine(
-        out, settings::kAnsiCodePageVariable,
-        settings.codePageInForce + (settings.codePageUnknown ? " (names no code page)" : ""),
-        settings.codePageFromSystem ? "the system's ANSI code page"
-        : settings.codePageValue ? "set to " + settings::QuotedSettingValue(*settings.codePageValue)
-                                 : "unset");
-    std::string standby;
-    for (const std::string& server : settings.standbyServers) {
-        standby += (standby.empty() ? "" : ", ") + shown(server);
-    }
-    if (standby.empty()) {
-        standby = settings.standbyTooLong ? "none (longer than 1023 characters)" : "none";
-    }
-    SettingLine(out, settings::kStandbyServerVariable, standby,
-                SettingSource(settings.standbyValue, shown));
-    SettingLine(out, settings::kConnectTimeoutVariable,
-                FormatSeconds(settings.connectTimeout.count()) + " per attempt",
-                SettingSource(settings.connectTimeoutValue, shown));
-    SettingLine(out, settings::kReceiveTimeoutVariable,
-                settings.receiveTimeout
-                    ? FormatSeconds(settings.receiveTimeout->count()) + " per read"
-                    : "no limit (check waits 30 s)",
-                SettingSource(settings.receiveTimeoutValue, shown));
-    SettingLine(out, settings::kCallLogVariable,
-                !settings.log                                        ? "off"
-                : *settings.log == settings::kCallLogToStandardError ? "standard error"
-                                                                     : Printable(*settings.log),
-                !settings.log ? "unset"
-                : settings.logProblem
-                    ? "set; cannot be opened for appending: " + Printable(*settings.logProblem)
-                    : "set");
-    if (settings.logProblem) {
-        out += "note: the library writes no call log: " + Printable(*settings.log) + ": " +
-               Printable(*settings.logProblem) + "\n";
-    }
-    return out;
-}
 
 void StepLine(std::string& out, const std::string& step, const std::string& subject,
               const std::string& result, double milliseconds) {
@@ -67,9 +15,31 @@ void StepLine(std::string& out, const std::string& step, const std::string& subj
            FormatMilliseconds(milliseconds) + "\n";
 }
 
+// The certificate's lines under the tls step, from the server's own texts.
+void CertificateLines(std::string& out, const platform::TlsCertificateFacts& certificate) {
+    const auto line = [&out](const char* name, const std::string& text) {
+        out += "    " + PadTo("", 9) + PadTo(name, 9) + Printable(text) + "\n";
+    };
+    line("subject", certificate.subject);
+    line("issuer", certificate.issuer);
+    line("valid", certificate.notBefore + " to " + certificate.notAfter);
+    line("pin", certificate.pin);
+}
+
+// What was agreed and whether the server was verified, then the certificate, also when it was
+// refused: its pin is what SOAPCLIENT_TLS_PIN takes.
+void TlsLines(std::string& out, const platform::TlsHandshakeFacts& tls, const std::string& host) {
+    StepLine(out, "tls", tls.protocol.empty() ? host : tls.protocol + " " + tls.cipher,
+             Printable(TlsVerdict(tls)), HandshakeMilliseconds(tls));
+    if (tls.certificate) {
+        CertificateLines(out, *tls.certificate);
+    }
+}
+
 std::string ServerReport(const ServerProbe& probe, const Shown& shown) {
-    std::string out = "  " + probe.role + " " + shown(probe.endpoint.host) + ":" +
-                      std::to_string(probe.endpoint.port) + "\n";
+    std::string out = "  " + probe.role + " " +
+                      (probe.endpoint.tls ? std::string(settings::kHttpsScheme) : "") +
+                      shown(probe.endpoint.host) + ":" + std::to_string(probe.endpoint.port) + "\n";
     const Resolution& resolution = probe.resolution;
     StepLine(out, "resolve", shown(probe.endpoint.host),
              resolution.resolved ? resolution.address : "not resolved: " + resolution.error,
@@ -77,6 +47,9 @@ std::string ServerReport(const ServerProbe& probe, const Shown& shown) {
     if (probe.connect) {
         StepLine(out, "connect", resolution.address + ":" + std::to_string(probe.endpoint.port),
                  probe.connect->connected ? "connected" : probe.connect->error, probe.connect->ms);
+    }
+    if (probe.tls) {
+        TlsLines(out, *probe.tls, shown(probe.endpoint.host));
     }
     for (const ServiceProbe& service : probe.services) {
         const std::string result = service.connect           ? "connect: " + service.connect->error
@@ -95,6 +68,11 @@ std::string ServerReport(const ServerProbe& probe, const Shown& shown) {
 
 std::string ReportText(const CheckSettings& settings, const std::vector<ServerProbe>& probes) {
     const Shown shown(settings);
+    if (probes.empty()) {
+        return SettingsText(settings) +
+               "\ncheck: no server is called: the library calls none until " +
+               settings::kTlsVariable + " is 0, 1 or unset\n";
+    }
     std::string out = SettingsText(settings) + "\nServers in the order the library tries them:\n";
     for (const ServerProbe& probe : probes) {
         out += ServerReport(probe, shown);
@@ -109,7 +87,7 @@ std::string ReportText(const CheckSettings& settings, const std::vector<ServerPr
     }
     // The library turns to a standby server only when a connection fails.
     const ServerProbe& endpoint = probes.front();
-    if (serving != &endpoint && endpoint.connect && endpoint.connect->connected) {
+    if (serving != &endpoint && Connects(endpoint)) {
         out +=
             "note: the endpoint accepts connections, so the library does not turn to a "
             "standby server\n";

@@ -3,12 +3,14 @@
 
 #include <cstdlib>
 
+#include "ca_file_probe.h"
 #include "exit_status.h"
 #include "log_probe.h"
 #include "platform/ansi_code_page_setting.h"
 #include "platform/call_log_setting.h"
 #include "platform/standby_list_rule.h"
 #include "platform/timeout_setting.h"
+#include "platform/tls_setting.h"
 
 namespace emrclient::cli {
 
@@ -61,7 +63,24 @@ void ReadStandbyServers(CheckSettings& settings) {
         settings.standbyTooLong = true;
         return;
     }
-    settings.standbyServers = settings::SplitStandbyServers(*settings.standbyValue);
+    settings.standbyServers = settings::SplitStandbyEntries(*settings.standbyValue);
+}
+
+// The pins as bytes: a pin with a character beyond Latin-1, which the Windows library keeps as
+// one that matches no key, is no digest in the ANSI code page either, and refuses the server
+// all the same.
+void ReadTls(CheckSettings& settings) {
+    settings.tlsValue = Variable(settings::kTlsVariable);
+    settings.tlsPolicy = settings::ParseTlsPolicy(settings.tlsValue.value_or(""));
+    settings.tls.caFile = CaFileVariable();
+    if (settings.tls.caFile) {
+        settings.caFileText = CaFileText(*settings.tls.caFile);
+        settings.caFileProblem = CaFileProblem(*settings.tls.caFile);
+    }
+    settings.pinValue = Variable(settings::kTlsPinVariable);
+    if (settings.pinValue) {
+        settings.tls.pins = settings::SplitTlsPins(*settings.pinValue);
+    }
 }
 
 }  // namespace
@@ -84,6 +103,7 @@ CheckSettings ReadCheckSettings() {
     if (settings.log && *settings.log != settings::kCallLogToStandardError) {
         settings.logProblem = LogFileProblem(*settings.log);
     }
+    ReadTls(settings);
     return settings;
 }
 

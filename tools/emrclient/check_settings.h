@@ -10,6 +10,9 @@
 #include <vector>
 
 #include "code_page.h"
+#include "platform/standby_list_rule.h"
+#include "platform/tls_setting.h"
+#include "platform/tls_stream.h"
 
 namespace emrclient::cli {
 
@@ -23,10 +26,10 @@ struct CheckSettings {
     bool codePageFromSystem = false;
     CodePage codePage{"936"};
 
-    // SOAPCLIENT_STANDBY_SERVER: the host names as the library would read them, in the
-    // library's code page, and the value as set.
+    // SOAPCLIENT_STANDBY_SERVER: the servers as the library would read them, host names in
+    // the library's code page with the scheme each names, and the value as set.
     std::optional<std::string> standbyValue;
-    std::vector<std::string> standbyServers;
+    std::vector<settings::StandbyEntry<char>> standbyServers;
     bool standbyTooLong = false;
 
     // SOAPCLIENT_CONNECT_TIMEOUT and SOAPCLIENT_RECEIVE_TIMEOUT: the waits in force.
@@ -39,6 +42,17 @@ struct CheckSettings {
     std::optional<std::string> log;
     // Why the library cannot append to that file (log_probe.h); nothing when it can.
     std::optional<std::string> logProblem;
+
+    // SOAPCLIENT_TLS: the value as set, and the policy it gives.
+    std::optional<std::string> tlsValue;
+    settings::TlsPolicy tlsPolicy = settings::TlsPolicy::SchemeOnly;
+    // SOAPCLIENT_TLS_CA_FILE and SOAPCLIENT_TLS_PIN as the library hands them to a handshake.
+    platform::TlsSettings tls;
+    // The CA file's name for the report (ca_file_probe.h), and why the library takes no roots
+    // from it; nothing when it does.
+    std::optional<std::string> caFileText;
+    std::optional<std::string> caFileProblem;
+    std::optional<std::string> pinValue;
 };
 
 CheckSettings ReadCheckSettings();

@@ -58,6 +58,7 @@ ServerText ParseServerText(const std::string& typed) {
             throw Refused(typed, "the port must be a number from 1 to 65535");
         }
         server.port = static_cast<std::uint16_t>(number);
+        server.portGiven = true;
     }
     return server;
 }

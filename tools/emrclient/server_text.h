@@ -26,6 +26,9 @@ struct ServerText {
     std::uint16_t port = 80;
     // "https://" was typed: the library reaches the server over TLS.
     bool tls = false;
+    // A port was typed: SOAPCLIENT_TLS=1 then keeps it, where it turns a server without one
+    // to 443.
+    bool portGiven = false;
 };
 
 // Throws a usage error that names --server and what is wrong. The text's bytes are looked at
