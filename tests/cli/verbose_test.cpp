@@ -9,6 +9,7 @@
 #include "support/closed_endpoint.h"
 #include "support/scripted_replies.h"
 #include "support/scripted_server.h"
+#include "support/test_certificates.h"
 
 namespace emrclient::testing {
 namespace {
@@ -114,6 +115,40 @@ TEST(Verbose, TheUsersLogKeepsItsLineAndNothingShowsWithoutVerbose) {
     std::optional<cli::JsonValue> line = cli::ParseJson(second);
     ASSERT_TRUE(line) << second;
     EXPECT_EQ(line->Get("export").text, "InitParser");
+}
+
+// Over TLS the connect line says what was agreed and how long the handshake took. A composite
+// record makes two calls to the server: the second resumes the first one's session. A refused
+// server's attempt gives the reason and the handshake's time.
+TEST(Verbose, AConnectOverTlsShowsItsHandshakeAndWhetherItResumed) {
+    const TestPki& pki = TestPki::Get();
+    ScriptedServer::Options options;
+    options.tls = ServerSetupFor(pki.good);
+    ScriptedServer server(Answer(HttpResponse(SoapResponse("R", "<doc/>"))), options);
+    TempFile ca;
+    pki.WriteCaFile(ca.path());
+    const std::string connect = "    connect 127.0.0.1:" + std::to_string(server.port());
+    struct Case {
+        const char* name;
+        Environment environment;
+        std::vector<std::string> parts;
+    };
+    const Case cases[] = {
+        {"trusted",
+         {{"SOAPCLIENT_TLS_CA_FILE", ca.path()}},
+         {"  GetXml ", connect, " connected ", " ms, TLSv1.", ", new session, ", " ms handshake\n",
+          connect, " connected ", " ms, TLSv1.", ", resumed, ", " ms handshake\n"}},
+        {"untrusted", {}, {"  GetXml ", connect, " untrusted issuer ", " ms, ", " ms handshake\n"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CliResult result =
+            RunCli({"record", "--server", "https://127.0.0.1:" + std::to_string(server.port()),
+                    "--patient", "P1", "--residence", "R1", "--type", "0", "--verbose", "--library",
+                    RealLibraryPath()},
+                   "", c.environment);
+        ExpectInOrder(result.err, c.parts);
+    }
 }
 
 }  // namespace

@@ -44,13 +44,28 @@ std::string CallLine(const JsonValue& line) {
     return text + "\n";
 }
 
+// ", TLSv1.3, resumed, 0.4 ms handshake" for an attempt over TLS; a failed handshake's reason
+// is the attempt's own.
+std::string TlsPart(const JsonValue& tls) {
+    if (tls.type != JsonValue::Type::Object) {
+        return "";
+    }
+    std::string text;
+    if (!tls.Get("protocol").IsNull()) {
+        text += ", " + Printable(tls.Get("protocol").text) +
+                (tls.Get("resumed").boolean ? ", resumed" : ", new session");
+    }
+    return text + ", " + Ms(tls.Get("handshake_ms")) + " handshake";
+}
+
 std::string AttemptLine(const JsonValue& attempt) {
     const std::string server = Printable(attempt.Get("host").text) + ":" +
                                Count(attempt.Get("port")) +
                                (attempt.Get("standby").boolean ? " (standby)" : "");
     const std::string outcome =
         attempt.Get("connected").boolean ? "connected" : Printable(attempt.Get("reason").text);
-    return "    connect " + PadTo(server, 34) + PadTo(outcome, 14) + Ms(attempt.Get("ms")) + "\n";
+    return "    connect " + PadTo(server, 34) + PadTo(outcome, 14) + Ms(attempt.Get("ms")) +
+           TlsPart(attempt.Get("tls")) + "\n";
 }
 
 // A read waits at most the receive time-out: a call without a status code that lasted that
