@@ -38,7 +38,10 @@ Commands:
       server and each standby server in the library's order: name resolution, the TCP
       connect (bounded by the connect time-out) and an HTTP GET of each record service's
       description (its URL with &wsdl), with status lines and times. Nothing is fetched.
-      --json gives the same as one JSON object for tools.
+      A server reached over TLS also shows the handshake as the library verifies it
+      (protocol, cipher, verified or why not) and the server's certificate (subject,
+      issuer, validity, pin), also when it is refused. --json gives the same as one JSON
+      object for tools.
   help [COMMAND]
       This text, or one command's usage with an example.
 
@@ -61,7 +64,8 @@ Fetch options (record, xml, template):
   --buffer-size BYTES  size of the result buffer; suffix K, M or G for KiB, MiB, GiB
                        (default 64M); a larger result is reported as an overflow
   --verbose            the call's log line(s) (SOAPCLIENT_LOG) shown on standard error in
-                       a readable form: servers tried, times, sizes, status, result
+                       a readable form: servers tried, TLS handshakes, times, sizes, status,
+                       result
   --unused TEXT        template: InitParser3's second argument (default: empty)
   A fetch waits at most 60 s for each read of a reply: unless SOAPCLIENT_RECEIVE_TIMEOUT
   is set, the command sets it to 60 for the library (whose own default is no limit).
@@ -180,11 +184,16 @@ Example:
 
 For the support desk: the settings as the library reads them, then for the server and each
 standby server in the library's order: name resolution, the TCP connect and an HTTP GET of
-each record service's description, with status lines and times. Nothing is fetched. Exit
-status 0 when the server or a standby server serves every record service, 10 when none does.
+each record service's description, with status lines and times. Nothing is fetched. A server
+reached over TLS (https://, or every server with SOAPCLIENT_TLS=1) shows its handshake as the
+library verifies it and its certificate: subject, issuer, validity and the pin that
+SOAPCLIENT_TLS_PIN takes, also when it is refused, and a refused server cannot be reached.
+Exit status 0 when the server or a standby server serves every record service, 10 when none
+does or SOAPCLIENT_TLS lets the library call none.
 
 Example:
   SOAPCLIENT_STANDBY_SERVER=10.1.2.4 emrclient check --server 10.1.2.3:8080
+  SOAPCLIENT_TLS_CA_FILE=/etc/ward/ca.pem emrclient check --server https://emr.example
 )"},
     {"help", R"(Usage: emrclient help [COMMAND]
 
