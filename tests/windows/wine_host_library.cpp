@@ -38,6 +38,7 @@ const char* const kForwardedVariables[] = {"SOAPCLIENT_STANDBY_SERVER",
                                            "SOAPCLIENT_CONNECT_TIMEOUT",
                                            "SOAPCLIENT_CALL_TIMEOUT",
                                            "SOAPCLIENT_LOG",
+                                           "SOAPCLIENT_MAX_REPLY_BYTES",
                                            "SOAPCLIENT_TLS",
                                            "SOAPCLIENT_TLS_CA_FILE",
                                            "SOAPCLIENT_TLS_PIN"};
