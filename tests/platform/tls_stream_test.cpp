@@ -106,17 +106,31 @@ TEST_F(TlsStreamTest, ANameTheCertificateDoesNotCarryIsAMismatch) {
     EXPECT_STREQ(TlsFailureWords(facts.failure), "name mismatch");
 }
 
-// What check shows an administrator: also for a certificate that was refused.
+// What check shows an administrator: also for a certificate that was refused, whether at the
+// leaf (self-signed) or above it (the chain's own root, sent along and not trusted).
 TEST_F(TlsStreamTest, TheCertificateIsDescribedAlsoWhenRefused) {
     const TestPki& pki = TestPki::Get();
-    for (const auto* identity : {&pki.good, &pki.selfSigned}) {
-        ScriptedServer server(emrclient::testing::NeverAnswer(), Presenting(*identity));
+    struct Case {
+        const char* name;
+        const emrclient::testing::TestIdentity* identity;
+        bool trustCa;
+        bool verified;
+    };
+    const Case cases[] = {
+        {"verified", &pki.good, true, true},
+        {"self-signed", &pki.selfSigned, true, false},
+        {"root untrusted", &pki.good, false, false},
+    };
+    const std::optional<WideString> caFile = settings_.caFile;
+    for (const Case& c : cases) {
+        settings_.caFile = c.trustCa ? caFile : std::nullopt;
+        // The chain as servers send it: the leaf and its CA.
+        ScriptedServer server(emrclient::testing::NeverAnswer(), Presenting(*c.identity));
         TlsHandshakeFacts facts;
-        const bool verified = Handshake(server, "127.0.0.1", facts) != nullptr;
-        EXPECT_EQ(verified, identity == &pki.good);
-        ASSERT_TRUE(facts.certificate) << facts.detail;
-        EXPECT_EQ(facts.certificate->pin, identity->pin);
-        EXPECT_NE(facts.certificate->issuer.find("CN="), std::string::npos);
+        EXPECT_EQ(Handshake(server, "127.0.0.1", facts) != nullptr, c.verified) << c.name;
+        ASSERT_TRUE(facts.certificate) << c.name << ": " << facts.detail;
+        EXPECT_EQ(facts.certificate->pin, c.identity->pin) << c.name;
+        EXPECT_NE(facts.certificate->issuer.find("CN="), std::string::npos) << c.name;
         const std::regex moment("\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\dZ");
         EXPECT_TRUE(std::regex_match(facts.certificate->notBefore, moment))
             << facts.certificate->notBefore;

@@ -15,16 +15,16 @@ namespace emrclient::platform {
 
 namespace {
 
-// Keeps the leaf in the connection's notes; changes no verdict.
+// Keeps the server's own certificate in the connection's notes; changes no verdict. Called
+// for the certificates of the chain from its top down, and a refusal above the leaf (an
+// untrusted root the server sent along) ends the walk before it: the leaf is the walk's
+// target at every step.
 int KeepLeaf(int verified, X509_STORE_CTX* store) {
-    if (X509_STORE_CTX_get_error_depth(store) != 0) {
-        return verified;
-    }
     auto* ssl =
         static_cast<SSL*>(X509_STORE_CTX_get_ex_data(store, SSL_get_ex_data_X509_STORE_CTX_idx()));
     auto* notes =
         ssl != nullptr ? static_cast<TlsConnectionNotes*>(SSL_get_app_data(ssl)) : nullptr;
-    X509* leaf = X509_STORE_CTX_get_current_cert(store);
+    X509* leaf = X509_STORE_CTX_get0_cert(store);
     if (notes != nullptr && notes->leaf == nullptr && leaf != nullptr && X509_up_ref(leaf) == 1) {
         notes->leaf = leaf;
     }

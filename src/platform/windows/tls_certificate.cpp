@@ -28,7 +28,8 @@ bool Sha256(const std::vector<BYTE>& bytes, Sha256Digest& digest) {
 // certificate's order, UTF-8.
 std::string NameText(const CERT_NAME_BLOB& name) {
     CERT_NAME_BLOB copy = name;
-    const DWORD flags = CERT_X500_NAME_STR;
+    // Values as they stand: OpenSSL quotes none, CertNameToStr would quote a value with a space.
+    const DWORD flags = CERT_X500_NAME_STR | CERT_NAME_STR_NO_QUOTING_FLAG;
     const DWORD units = CertNameToStrW(X509_ASN_ENCODING, &copy, flags, nullptr, 0);
     if (units <= 1) {
         return std::string();
