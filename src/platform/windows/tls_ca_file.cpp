@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/windows/tls_status_words.h"
+#include "platform/windows/tls_system_calls.h"
 
 namespace emrclient::platform {
 
@@ -42,15 +43,15 @@ bool ReadWholeFile(const WideString& path, std::string& bytes, std::string& deta
 // Adds one PEM block, header and footer included; false when it is no certificate.
 bool AddBlock(HCERTSTORE store, const char* block, DWORD length) {
     DWORD size = 0;
-    if (!CryptStringToBinaryA(block, length, CRYPT_STRING_BASE64HEADER, nullptr, &size, nullptr,
-                              nullptr)) {
+    if (!TlsCalls().CryptStringToBinaryA(block, length, CRYPT_STRING_BASE64HEADER, nullptr, &size,
+                                         nullptr, nullptr)) {
         return false;
     }
     std::vector<BYTE> der(size);
-    return CryptStringToBinaryA(block, length, CRYPT_STRING_BASE64HEADER, der.data(), &size,
-                                nullptr, nullptr) &&
-           CertAddEncodedCertificateToStore(store, X509_ASN_ENCODING, der.data(), size,
-                                            CERT_STORE_ADD_USE_EXISTING, nullptr);
+    return TlsCalls().CryptStringToBinaryA(block, length, CRYPT_STRING_BASE64HEADER, der.data(),
+                                           &size, nullptr, nullptr) &&
+           TlsCalls().CertAddEncodedCertificateToStore(store, X509_ASN_ENCODING, der.data(), size,
+                                                       CERT_STORE_ADD_USE_EXISTING, nullptr);
 }
 
 // How many BEGIN/END CERTIFICATE blocks were added; -1 when one of them is broken, which fails
@@ -83,8 +84,8 @@ StorePointer LoadCaFile(const WideString& path, std::string& detail) {
     if (!ReadWholeFile(path, text, detail)) {
         return nullptr;
     }
-    StorePointer store(
-        CertOpenStore(CERT_STORE_PROV_MEMORY, 0, 0, CERT_STORE_CREATE_NEW_FLAG, nullptr));
+    StorePointer store(TlsCalls().CertOpenStore(CERT_STORE_PROV_MEMORY, 0, 0,
+                                                CERT_STORE_CREATE_NEW_FLAG, nullptr));
     if (!store) {
         detail = StatusWords("no certificate store could be made", long(GetLastError()));
         return nullptr;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/pin_text.h"
+#include "platform/windows/tls_system_calls.h"
 
 namespace emrclient::platform {
 
@@ -30,12 +31,12 @@ std::string NameText(const CERT_NAME_BLOB& name) {
     CERT_NAME_BLOB copy = name;
     // Values as they stand: OpenSSL quotes none, CertNameToStr would quote a value with a space.
     const DWORD flags = CERT_X500_NAME_STR | CERT_NAME_STR_NO_QUOTING_FLAG;
-    const DWORD units = CertNameToStrW(X509_ASN_ENCODING, &copy, flags, nullptr, 0);
+    const DWORD units = TlsCalls().CertNameToStrW(X509_ASN_ENCODING, &copy, flags, nullptr, 0);
     if (units <= 1) {
         return std::string();
     }
     std::vector<wchar_t> wide(units);
-    CertNameToStrW(X509_ASN_ENCODING, &copy, flags, wide.data(), units);
+    TlsCalls().CertNameToStrW(X509_ASN_ENCODING, &copy, flags, wide.data(), units);
     const int bytes =
         WideCharToMultiByte(CP_UTF8, 0, wide.data(), -1, nullptr, 0, nullptr, nullptr);
     if (bytes <= 1) {
@@ -64,12 +65,14 @@ std::string TimeText(const FILETIME& time) {
 std::string PinOf(const CERT_CONTEXT* certificate) {
     CERT_PUBLIC_KEY_INFO* key = &certificate->pCertInfo->SubjectPublicKeyInfo;
     DWORD size = 0;
-    if (!CryptEncodeObject(X509_ASN_ENCODING, X509_PUBLIC_KEY_INFO, key, nullptr, &size)) {
+    if (!TlsCalls().CryptEncodeObject(X509_ASN_ENCODING, X509_PUBLIC_KEY_INFO, key, nullptr,
+                                      &size)) {
         return std::string();
     }
     std::vector<BYTE> der(size);
     Sha256Digest digest;
-    if (!CryptEncodeObject(X509_ASN_ENCODING, X509_PUBLIC_KEY_INFO, key, der.data(), &size)) {
+    if (!TlsCalls().CryptEncodeObject(X509_ASN_ENCODING, X509_PUBLIC_KEY_INFO, key, der.data(),
+                                      &size)) {
         return std::string();
     }
     der.resize(size);

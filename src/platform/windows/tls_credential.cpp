@@ -5,6 +5,7 @@
 
 #include <cwchar>
 #include <mutex>
+#include "platform/windows/tls_system_calls.h"
 
 namespace emrclient::platform {
 
@@ -110,13 +111,6 @@ void Parking::Close() noexcept {
     mapping_ = nullptr;
 }
 
-// The parked handles hold SChannel's state in secur32 (sspicli on Windows); the pin keeps
-// that alive when the unload would otherwise drop the last reference to secur32.
-void PinSecur32() noexcept {
-    HMODULE module = nullptr;
-    GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_PIN, L"secur32.dll", &module);
-}
-
 // TLS 1.2 alone. SCHANNEL_CRED, which every Windows from Vista on takes, reaches TLS 1.3 on none
 // (that takes SCH_CREDENTIALS, Windows 10 1809 and later), a protocol bit an older SChannel does
 // not know may fail the credential, and Wine 8 accepts the bit but never negotiates TLS 1.3.
@@ -129,9 +123,9 @@ long AcquireCredential(CredHandle* handle) noexcept {
     settings.grbitEnabledProtocols = SP_PROT_TLS1_2_CLIENT;
     settings.dwFlags = SCH_CRED_MANUAL_CRED_VALIDATION | SCH_CRED_NO_DEFAULT_CREDS;
     TimeStamp expiry;
-    return AcquireCredentialsHandleW(nullptr, const_cast<SEC_WCHAR*>(UNISP_NAME_W),
-                                     SECPKG_CRED_OUTBOUND, nullptr, &settings, nullptr, nullptr,
-                                     handle, &expiry);
+    return TlsCalls().AcquireCredentialsHandleW(nullptr, const_cast<SEC_WCHAR*>(UNISP_NAME_W),
+                                                SECPKG_CRED_OUTBOUND, nullptr, &settings, nullptr,
+                                                nullptr, handle, &expiry);
 }
 
 // Constant-initialised. A credential still current when the static destructors run (the
@@ -153,7 +147,6 @@ class Current {
 std::mutex mutex;
 Current current;
 Parking parking;
-bool pinned = false;
 
 }  // namespace
 
@@ -165,20 +158,16 @@ long TlsCredential::Acquire() noexcept {
 
 TlsCredential::~TlsCredential() {
     if (owned_) {
-        FreeCredentialsHandle(&handle_);
+        TlsCalls().FreeCredentialsHandle(&handle_);
     }
 }
 
 std::shared_ptr<TlsCredential> ShareTlsCredential(long& status) {
     std::lock_guard<std::mutex> lock(mutex);
-    if (!pinned) {
-        PinSecur32();
-        pinned = true;
-    }
     parking.Open();
     CredHandle parked;
     while (parking.Take(parked)) {
-        FreeCredentialsHandle(&parked);
+        TlsCalls().FreeCredentialsHandle(&parked);
     }
     status = SEC_E_OK;
     if (!current.get()) {

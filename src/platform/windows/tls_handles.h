@@ -13,6 +13,7 @@
 #include <wincrypt.h>
 
 #include <memory>
+#include "platform/windows/tls_system_calls.h"
 
 namespace emrclient::platform {
 
@@ -30,7 +31,7 @@ class ContextOwner {
     CtxtHandle* get() { return held_ ? &handle_ : nullptr; }
     void Reset() {
         if (held_) {
-            ::DeleteSecurityContext(&handle_);
+            TlsCalls().DeleteSecurityContext(&handle_);
             held_ = false;
         }
     }
@@ -42,24 +43,26 @@ class ContextOwner {
 
 // A buffer the security package allocated (ISC_REQ_ALLOCATE_MEMORY, attribute strings).
 struct ContextBufferFree {
-    void operator()(void* buffer) const { ::FreeContextBuffer(buffer); }
+    void operator()(void* buffer) const { TlsCalls().FreeContextBuffer(buffer); }
 };
 using ContextBufferPointer = std::unique_ptr<void, ContextBufferFree>;
 
 struct StoreClose {
-    void operator()(void* store) const { ::CertCloseStore(store, 0); }
+    void operator()(void* store) const { TlsCalls().CertCloseStore(store, 0); }
 };
 using StorePointer = std::unique_ptr<void, StoreClose>;
 
 struct CertificateFree {
     void operator()(const CERT_CONTEXT* certificate) const {
-        ::CertFreeCertificateContext(certificate);
+        TlsCalls().CertFreeCertificateContext(certificate);
     }
 };
 using CertificatePointer = std::unique_ptr<const CERT_CONTEXT, CertificateFree>;
 
 struct ChainFree {
-    void operator()(const CERT_CHAIN_CONTEXT* chain) const { ::CertFreeCertificateChain(chain); }
+    void operator()(const CERT_CHAIN_CONTEXT* chain) const {
+        TlsCalls().CertFreeCertificateChain(chain);
+    }
 };
 using ChainPointer = std::unique_ptr<const CERT_CHAIN_CONTEXT, ChainFree>;
 

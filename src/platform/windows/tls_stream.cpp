@@ -16,6 +16,7 @@
 #include "platform/windows/tls_handles.h"
 #include "platform/windows/tls_socket.h"
 #include "platform/windows/tls_status_words.h"
+#include "platform/windows/tls_system_calls.h"
 #include "platform/windows/tls_verify.h"
 
 namespace emrclient::platform {
@@ -227,7 +228,7 @@ long Step(TlsStream::State& state, SecBufferDesc* input, ContextBufferPointer& t
     SecBufferDesc outputs{SECBUFFER_VERSION, 1, &output};
     ULONG attributes = 0;
     const bool first = state.context.get() == nullptr;
-    const long status = InitializeSecurityContextW(
+    const long status = TlsCalls().InitializeSecurityContextW(
         state.credential->get(), state.context.get(),
         state.target.empty() ? nullptr : &state.target[0], state.requestFlags, 0, 0, input, 0,
         state.context.Out(), &outputs, &attributes, nullptr);
@@ -326,9 +327,11 @@ bool RunHandshake(TlsStream::State& state, Clock::time_point deadline, TlsHandsh
 bool NoteAgreement(TlsStream::State& state, TlsHandshakeFacts& facts) {
     CtxtHandle* context = state.context.get();
     SecPkgContext_ConnectionInfo connection{};
-    long status = QueryContextAttributesW(context, SECPKG_ATTR_STREAM_SIZES, &state.sizes);
+    long status =
+        TlsCalls().QueryContextAttributesW(context, SECPKG_ATTR_STREAM_SIZES, &state.sizes);
     if (status == SEC_E_OK) {
-        status = QueryContextAttributesW(context, SECPKG_ATTR_CONNECTION_INFO, &connection);
+        status =
+            TlsCalls().QueryContextAttributesW(context, SECPKG_ATTR_CONNECTION_INFO, &connection);
     }
     if (status != SEC_E_OK || state.sizes.cbMaximumMessage == 0) {
         facts.failure = TlsFailure::HandshakeFailed;
@@ -338,17 +341,18 @@ bool NoteAgreement(TlsStream::State& state, TlsHandshakeFacts& facts) {
     facts.protocol = ProtocolName(connection.dwProtocol);
     SecPkgContext_CipherInfo cipher{};
     cipher.dwVersion = SECPKGCONTEXT_CIPHERINFO_V1;
-    facts.cipher = QueryContextAttributesW(context, SECPKG_ATTR_CIPHER_INFO, &cipher) == SEC_E_OK
-                       ? Utf8(cipher.szCipherSuite)
-                       : std::string();
+    facts.cipher =
+        TlsCalls().QueryContextAttributesW(context, SECPKG_ATTR_CIPHER_INFO, &cipher) == SEC_E_OK
+            ? Utf8(cipher.szCipherSuite)
+            : std::string();
     // Wine names some suites in part only ("..._AES_256_GCM_<unknown>").
     if (facts.cipher.empty() || facts.cipher.find('<') != std::string::npos) {
         facts.cipher = CipherOfConnection(connection);
     }
     SecPkgContext_SessionInfo session{};
-    facts.resumed =
-        QueryContextAttributesW(context, SECPKG_ATTR_SESSION_INFO, &session) == SEC_E_OK &&
-        (session.dwFlags & SSL_SESSION_RECONNECT) != 0;
+    facts.resumed = TlsCalls().QueryContextAttributesW(context, SECPKG_ATTR_SESSION_INFO,
+                                                       &session) == SEC_E_OK &&
+                    (session.dwFlags & SSL_SESSION_RECONNECT) != 0;
     // The credential enables TLS 1.2 alone; this holds should a system's policy widen it.
     if ((connection.dwProtocol & (SP_PROT_TLS1_2 | SP_PROT_TLS1_3)) == 0) {
         facts.failure = TlsFailure::ProtocolTooOld;
@@ -360,8 +364,8 @@ bool NoteAgreement(TlsStream::State& state, TlsHandshakeFacts& facts) {
 
 CertificatePointer RemoteCertificate(TlsStream::State& state) {
     const CERT_CONTEXT* certificate = nullptr;
-    if (QueryContextAttributesW(state.context.get(), SECPKG_ATTR_REMOTE_CERT_CONTEXT,
-                                &certificate) != SEC_E_OK) {
+    if (TlsCalls().QueryContextAttributesW(state.context.get(), SECPKG_ATTR_REMOTE_CERT_CONTEXT,
+                                           &certificate) != SEC_E_OK) {
         return nullptr;
     }
     return CertificatePointer(certificate);
@@ -434,7 +438,7 @@ Decrypted DecryptRecord(TlsStream::State& state, std::optional<Clock::time_point
                             Buffer(SECBUFFER_EMPTY, nullptr, 0)};
     SecBufferDesc message{SECBUFFER_VERSION, 4, buffers};
     const bool alert = static_cast<unsigned char>(state.incoming[0]) == kAlertRecord;
-    const long status = DecryptMessage(state.context.get(), &message, 0, nullptr);
+    const long status = TlsCalls().DecryptMessage(state.context.get(), &message, 0, nullptr);
     if (status == SEC_E_INCOMPLETE_MESSAGE) {
         return Decrypted::MoreNeeded;
     }
@@ -491,7 +495,7 @@ bool AppendRecord(TlsStream::State& state, const char* data, std::size_t length,
         Buffer(SECBUFFER_STREAM_TRAILER, header + sizes.cbHeader + length, sizes.cbTrailer),
         Buffer(SECBUFFER_EMPTY, nullptr, 0)};
     SecBufferDesc message{SECBUFFER_VERSION, 4, buffers};
-    if (EncryptMessage(state.context.get(), 0, &message, 0) != SEC_E_OK) {
+    if (TlsCalls().EncryptMessage(state.context.get(), 0, &message, 0) != SEC_E_OK) {
         return false;
     }
     // The trailer may come out shorter than its room; header, data and trailer stay adjacent.
@@ -503,6 +507,11 @@ bool AppendRecord(TlsStream::State& state, const char* data, std::size_t length,
 // and the checks of the server.
 bool Establish(TlsStream::State& state, const std::string& host, const TlsSettings& settings,
                Clock::time_point deadline, bool describeCertificate, TlsHandshakeFacts& facts) {
+    if (LoadTlsSystemCalls() == nullptr) {
+        facts.failure = TlsFailure::HandshakeFailed;
+        facts.detail = "this Windows has no SChannel or certificate store calls";
+        return false;
+    }
     StorePointer caRoots;
     if (settings.caFile) {
         caRoots = LoadCaFile(*settings.caFile, facts.detail);
@@ -531,7 +540,7 @@ void SendCloseNotify(TlsStream::State& state) {
     DWORD kind = SCHANNEL_SHUTDOWN;
     SecBuffer control = Buffer(SECBUFFER_TOKEN, &kind, sizeof kind);
     SecBufferDesc controls{SECBUFFER_VERSION, 1, &control};
-    if (ApplyControlToken(state.context.get(), &controls) != SEC_E_OK) {
+    if (TlsCalls().ApplyControlToken(state.context.get(), &controls) != SEC_E_OK) {
         return;
     }
     ContextBufferPointer token;

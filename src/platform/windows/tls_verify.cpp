@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "platform/windows/tls_status_words.h"
+#include "platform/windows/tls_system_calls.h"
 
 namespace emrclient::platform {
 
@@ -63,11 +64,11 @@ std::string ChainWords(const char* what, DWORD errors) {
 // The certificates the server sent come with its certificate's store; the CA file's are added
 // so that the chain can end at one of them.
 ChainPointer BuildChain(const CERT_CONTEXT* certificate, HCERTSTORE caRoots, DWORD& error) {
-    StorePointer extra(CertOpenStore(CERT_STORE_PROV_COLLECTION, 0, 0, 0, nullptr));
+    StorePointer extra(TlsCalls().CertOpenStore(CERT_STORE_PROV_COLLECTION, 0, 0, 0, nullptr));
     if (!extra ||
         (certificate->hCertStore != nullptr &&
-         !CertAddStoreToCollection(extra.get(), certificate->hCertStore, 0, 0)) ||
-        (caRoots != nullptr && !CertAddStoreToCollection(extra.get(), caRoots, 0, 0))) {
+         !TlsCalls().CertAddStoreToCollection(extra.get(), certificate->hCertStore, 0, 0)) ||
+        (caRoots != nullptr && !TlsCalls().CertAddStoreToCollection(extra.get(), caRoots, 0, 0))) {
         error = GetLastError();
         return nullptr;
     }
@@ -78,8 +79,8 @@ ChainPointer BuildChain(const CERT_CONTEXT* certificate, HCERTSTORE caRoots, DWO
     para.RequestedUsage.Usage.cUsageIdentifier = 1;
     para.RequestedUsage.Usage.rgpszUsageIdentifier = usage;
     const CERT_CHAIN_CONTEXT* chain = nullptr;
-    if (!CertGetCertificateChain(nullptr, certificate, nullptr, extra.get(), &para, 0, nullptr,
-                                 &chain)) {
+    if (!TlsCalls().CertGetCertificateChain(nullptr, certificate, nullptr, extra.get(), &para, 0,
+                                            nullptr, &chain)) {
         error = GetLastError();
         return nullptr;
     }
@@ -100,9 +101,9 @@ bool EndsAtCaFile(const CERT_CHAIN_CONTEXT* chain, HCERTSTORE caRoots) {
     const CERT_SIMPLE_CHAIN* simple = chain->rgpChain[0];
     const CERT_CONTEXT* root = simple->rgpElement[simple->cElement - 1]->pCertContext;
     const CERT_CONTEXT* candidate = nullptr;
-    while ((candidate = CertEnumCertificatesInStore(caRoots, candidate)) != nullptr) {
+    while ((candidate = TlsCalls().CertEnumCertificatesInStore(caRoots, candidate)) != nullptr) {
         if (SameCertificate(root, candidate)) {
-            CertFreeCertificateContext(candidate);
+            TlsCalls().CertFreeCertificateContext(candidate);
             return true;
         }
     }
@@ -112,13 +113,13 @@ bool EndsAtCaFile(const CERT_CHAIN_CONTEXT* chain, HCERTSTORE caRoots) {
 bool HasAddress(const CERT_CONTEXT* certificate, const std::vector<BYTE>& address) {
     const CERT_INFO* info = certificate->pCertInfo;
     const CERT_EXTENSION* extension =
-        CertFindExtension(szOID_SUBJECT_ALT_NAME2, info->cExtension, info->rgExtension);
+        TlsCalls().CertFindExtension(szOID_SUBJECT_ALT_NAME2, info->cExtension, info->rgExtension);
     CERT_ALT_NAME_INFO* names = nullptr;
     DWORD size = 0;
     if (extension == nullptr ||
-        !CryptDecodeObjectEx(X509_ASN_ENCODING, X509_ALTERNATE_NAME, extension->Value.pbData,
-                             extension->Value.cbData, CRYPT_DECODE_ALLOC_FLAG, nullptr, &names,
-                             &size)) {
+        !TlsCalls().CryptDecodeObjectEx(X509_ASN_ENCODING, X509_ALTERNATE_NAME,
+                                        extension->Value.pbData, extension->Value.cbData,
+                                        CRYPT_DECODE_ALLOC_FLAG, nullptr, &names, &size)) {
         return false;
     }
     const std::unique_ptr<CERT_ALT_NAME_INFO, LocalFreeDeleter> owner(names);
@@ -164,7 +165,8 @@ TlsVerdict CheckSslPolicy(const CERT_CHAIN_CONTEXT* chain, const wchar_t* server
     para.pvExtraPolicyPara = &ssl;
     CERT_CHAIN_POLICY_STATUS status{};
     status.cbSize = sizeof status;
-    if (!CertVerifyCertificateChainPolicy(CERT_CHAIN_POLICY_SSL, chain, &para, &status)) {
+    if (!TlsCalls().CertVerifyCertificateChainPolicy(CERT_CHAIN_POLICY_SSL, chain, &para,
+                                                     &status)) {
         return {TlsFailure::UntrustedIssuer,
                 StatusWords("the SSL policy could not be checked", long(GetLastError()))};
     }
