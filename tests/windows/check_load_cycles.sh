@@ -29,8 +29,9 @@ fields="slots handles next_handle heap_kib ws_kib"
 heap_bound_kib=64
 ws_bound_kib=256
 
-# Port 1 on the loopback: nobody listens there, so the fetches fail at once.
-report=$("$wine" "$program" "$(winepath -w "$dll" 2>/dev/null || echo "Z:$dll")" "$cycles" "$warm" 1 \
+# Port 1 on the loopback: nobody listens there, so the fetches fail at once (or the port
+# EMRCLIENT_CYCLES_PORT names: check_load_cycles_tls.sh's TLS server).
+report=$("$wine" "$program" "$(winepath -w "$dll" 2>/dev/null || echo "Z:$dll")" "$cycles" "$warm" "${EMRCLIENT_CYCLES_PORT:-1}" \
     "$calls_every" "$on" | tr -d '\r')
 echo "$report"
 value() {
