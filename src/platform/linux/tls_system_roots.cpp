@@ -60,7 +60,14 @@ int FindInBundle(X509_LOOKUP* lookup, X509_LOOKUP_TYPE type, const X509_NAME* na
     for (int i = 0; i < sk_X509_num(bundle->certificates); ++i) {
         X509* certificate = sk_X509_value(bundle->certificates, i);
         if (X509_NAME_cmp(X509_get_subject_name(certificate), name) == 0) {
-            return X509_OBJECT_set1_X509(found, certificate);
+            // As OpenSSL's own lookups do: the store keeps the certificate for the next chain,
+            // and the answer lends it, since the caller takes a reference of its own.
+            X509_STORE_add_cert(X509_LOOKUP_get_store(lookup), certificate);
+            if (X509_OBJECT_set1_X509(found, certificate) != 1) {
+                return 0;
+            }
+            X509_free(certificate);
+            return 1;
         }
     }
     return 0;
