@@ -161,4 +161,14 @@ const GeneratedDocument& CachedRecordDocument(std::size_t targetBytes) {
     return found->second;
 }
 
+std::string ReadingLines(std::size_t bytes) {
+    std::string body;
+    body.reserve(bytes);
+    for (unsigned line = 0; body.size() < bytes; ++line) {
+        body += "<item n=\"" + std::to_string(line) + "\">36.5 80 120/80</item>\n";
+    }
+    body.resize(bytes);
+    return body;
+}
+
 }  // namespace emrclient::bench

@@ -30,4 +30,8 @@ GeneratedDocument GenerateRecordDocument(std::size_t targetBytes,
 // The document of that size for the default generator start, made once per process.
 const GeneratedDocument& CachedRecordDocument(std::size_t targetBytes);
 
+// Lines of readings ("<item n=\"0\">36.5 80 120/80</item>"), exactly bytes long (the last line
+// cut): a large reply's body, whose bytes the receive benchmarks count rather than parse.
+std::string ReadingLines(std::size_t bytes);
+
 }  // namespace emrclient::bench

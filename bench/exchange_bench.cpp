@@ -44,6 +44,7 @@
 #include <string>
 
 #include "bare_xml_call.h"
+#include "document_generator.h"
 #include "exports/call_log.h"
 #include "ratio_report.h"
 #include "soap/receive_loop.h"
@@ -71,16 +72,6 @@ ScriptedServer::Options ServerOptions() {
     return options;
 }
 
-std::string Body(std::size_t bytes) {
-    std::string body;
-    body.reserve(bytes);
-    for (unsigned line = 0; body.size() < bytes; ++line) {
-        body += "<item n=\"" + std::to_string(line) + "\">36.5 80 120/80</item>\n";
-    }
-    body.resize(bytes);
-    return body;
-}
-
 struct Served {
     std::string reply;
     // What ReceiveReply gives for it.
@@ -96,7 +87,7 @@ Served& ServedReply(int framing, std::int64_t bytes) {
         return found->second;
     }
     using namespace emrclient::testing;
-    std::string body = Body(static_cast<std::size_t>(bytes));
+    std::string body = emrclient::bench::ReadingLines(static_cast<std::size_t>(bytes));
     Served entry;
     if (framing == kContentLength) {
         entry.reply = HttpResponse(body);
@@ -262,7 +253,8 @@ CallSetup& Call() {
 
 // A record document of 16 MiB as the return value, escaped in the envelope.
 CallSetup& LargeCall() {
-    static CallSetup setup = MakeCall(Body(static_cast<std::size_t>(kLarge)));
+    static CallSetup setup =
+        MakeCall(emrclient::bench::ReadingLines(static_cast<std::size_t>(kLarge)));
     return setup;
 }
 

@@ -44,6 +44,7 @@
 #include <vector>
 
 #include "child_process.h"
+#include "document_generator.h"
 #include "platform/settings.h"
 #include "platform/tls_stream.h"
 #include "ratio_report.h"
@@ -82,16 +83,6 @@ ScriptedServer::Options ServerOptions(bool tls) {
         options.tls = emrclient::testing::ServerSetupFor(emrclient::testing::TestPki::Get().good);
     }
     return options;
-}
-
-std::string Body(std::size_t bytes) {
-    std::string body;
-    body.reserve(bytes);
-    for (unsigned line = 0; body.size() < bytes; ++line) {
-        body += "<item n=\"" + std::to_string(line) + "\">36.5 80 120/80</item>\n";
-    }
-    body.resize(bytes);
-    return body;
 }
 
 struct CallSetup {
@@ -150,12 +141,12 @@ CallSetup& CurlCall() {
 
 // A record document of 16 MiB as the return value, escaped in the envelope.
 CallSetup& LargeTlsCall() {
-    static auto setup = MakeCall(Body(kLarge), ServerOptions(true));
+    static auto setup = MakeCall(emrclient::bench::ReadingLines(kLarge), ServerOptions(true));
     return *setup;
 }
 
 CallSetup& LargePlainCall() {
-    static auto setup = MakeCall(Body(kLarge), ServerOptions(false));
+    static auto setup = MakeCall(emrclient::bench::ReadingLines(kLarge), ServerOptions(false));
     return *setup;
 }
 

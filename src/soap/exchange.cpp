@@ -36,12 +36,11 @@ using Transport = SoapProtocol::Transport;
 
 // A standby server's transport: its own scheme's, or the endpoint's when it names none; TLS
 // for every server when the policy asks it.
-Transport StandbyTransport(const StandbyServer& server, Transport endpoint) {
+Transport StandbyTransport(const StandbyServer& server, Transport endpoint, bool tlsEverywhere) {
     if (endpoint == Transport::Refused || server.scheme == settings::StandbyScheme::None) {
         return endpoint;
     }
-    if (server.scheme == settings::StandbyScheme::Https ||
-        platform::TlsPolicySetting() == settings::TlsPolicy::Everywhere) {
+    if (server.scheme == settings::StandbyScheme::Https || tlsEverywhere) {
         return Transport::Tls;
     }
     return Transport::Plain;
@@ -56,8 +55,9 @@ bool OpenStandby(SoapProtocol& protocol, const WideString& method, const ParamMa
     GetStandbyServers(servers);
     const Transport endpointTransport = protocol.GetTransport();
     const std::int32_t endpointPort = protocol.GetPort();
+    const bool tlsEverywhere = platform::TlsPolicySetting() == settings::TlsPolicy::Everywhere;
     for (const StandbyServer& server : servers) {
-        const Transport transport = StandbyTransport(server, endpointTransport);
+        const Transport transport = StandbyTransport(server, endpointTransport, tlsEverywhere);
         const std::int32_t port = transport == endpointTransport ? endpointPort
                                   : transport == Transport::Tls  ? settings::kHttpsPort
                                                                  : settings::kDefaultPort;

@@ -26,6 +26,8 @@
 #include <thread>
 #include <utility>
 
+#include "support/openssl_pointer.h"
+
 namespace emrclient::testing {
 
 namespace {
@@ -62,13 +64,9 @@ class Descriptor {
 
 enum class Wait { Ready, Quiet, Stop };
 
-template <typename T, void (*Free)(T*)>
-struct OpenSslDeleter {
-    void operator()(T* p) const { Free(p); }
-};
-using TlsContext = std::unique_ptr<SSL_CTX, OpenSslDeleter<SSL_CTX, SSL_CTX_free>>;
-using TlsConnection = std::unique_ptr<SSL, OpenSslDeleter<SSL, SSL_free>>;
-using MemoryBio = std::unique_ptr<BIO, OpenSslDeleter<BIO, BIO_free_all>>;
+using TlsContext = OpenSslPointer<SSL_CTX, SSL_CTX_free>;
+using TlsConnection = OpenSslPointer<SSL, SSL_free>;
+using MemoryBio = OpenSslPointer<BIO, BIO_free_all>;
 
 // The oldest OpenSSL error of this thread, in OpenSSL's words; the queue is left empty.
 std::string OpenSslFailure() {

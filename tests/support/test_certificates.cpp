@@ -15,19 +15,17 @@
 #include <utility>
 #include <vector>
 
+#include "support/openssl_pointer.h"
+
 namespace emrclient::testing {
 
 namespace {
 
-template <typename T, void (*Free)(T*)>
-struct Deleter {
-    void operator()(T* p) const { Free(p); }
-};
-using Key = std::unique_ptr<EVP_PKEY, Deleter<EVP_PKEY, EVP_PKEY_free>>;
-using Certificate = std::unique_ptr<X509, Deleter<X509, X509_free>>;
-using Bio = std::unique_ptr<BIO, Deleter<BIO, BIO_free_all>>;
-using Number = std::unique_ptr<BIGNUM, Deleter<BIGNUM, BN_free>>;
-using Extension = std::unique_ptr<X509_EXTENSION, Deleter<X509_EXTENSION, X509_EXTENSION_free>>;
+using Key = OpenSslPointer<EVP_PKEY, EVP_PKEY_free>;
+using Certificate = OpenSslPointer<X509, X509_free>;
+using Bio = OpenSslPointer<BIO, BIO_free_all>;
+using Number = OpenSslPointer<BIGNUM, BN_free>;
+using Extension = OpenSslPointer<X509_EXTENSION, X509_EXTENSION_free>;
 
 constexpr long kDay = 24 * 60 * 60;
 

@@ -26,6 +26,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/openssl_pointer.h"
 #include "support/scripted_server.h"
 #include "support/tcp_socket.h"
 #include "support/test_certificates.h"
@@ -53,14 +54,10 @@ ConnectionScript Echo() {
     return AnswerWith([](const std::string& request) { return Reply(request); });
 }
 
-template <typename T, void (*Free)(T*)>
-struct Deleter {
-    void operator()(T* p) const { Free(p); }
-};
-using Context = std::unique_ptr<SSL_CTX, Deleter<SSL_CTX, SSL_CTX_free>>;
-using Session = std::unique_ptr<SSL_SESSION, Deleter<SSL_SESSION, SSL_SESSION_free>>;
-using Connection = std::unique_ptr<SSL, Deleter<SSL, SSL_free>>;
-using Bio = std::unique_ptr<BIO, Deleter<BIO, BIO_free_all>>;
+using Context = OpenSslPointer<SSL_CTX, SSL_CTX_free>;
+using Session = OpenSslPointer<SSL_SESSION, SSL_SESSION_free>;
+using Connection = OpenSslPointer<SSL, SSL_free>;
+using Bio = OpenSslPointer<BIO, BIO_free_all>;
 
 // The client's writes go through OpenSSL's socket BIO, which raises SIGPIPE once the server has
 // closed. It is blocked on the test's thread only while a client lives, after the server's

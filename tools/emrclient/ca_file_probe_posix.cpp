@@ -30,16 +30,6 @@ class FileDescriptor {
     int fd_;
 };
 
-// A path on Linux is bytes; the library's setting holds one unit for each.
-std::string PathBytes(const WideString& path) {
-    std::string bytes;
-    bytes.reserve(path.size());
-    for (char16_t unit : path) {
-        bytes += static_cast<char>(unit);
-    }
-    return bytes;
-}
-
 }  // namespace
 
 std::optional<WideString> CaFileVariable() {
@@ -55,11 +45,11 @@ std::optional<WideString> CaFileVariable() {
 }
 
 std::string CaFileText(const WideString& path) {
-    return PathBytes(path);
+    return UnitBytes(path);
 }
 
 std::optional<std::string> ReadCaFile(const WideString& path, std::string& bytes) {
-    const FileDescriptor file(::open(PathBytes(path).c_str(), O_RDONLY | O_CLOEXEC));
+    const FileDescriptor file(::open(UnitBytes(path).c_str(), O_RDONLY | O_CLOEXEC));
     struct stat status;
     if (file.get() < 0 || ::fstat(file.get(), &status) != 0) {
         return std::string(std::strerror(errno));

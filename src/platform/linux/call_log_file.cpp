@@ -56,8 +56,7 @@ bool AppendLogLine(const WideString& path, std::string_view line) noexcept {
             written = WriteOnce(STDERR_FILENO, line);
         } else {
             // Each unit holds one byte of the variable (CallLogSetting reads it as Latin-1).
-            std::string bytes(path.begin(), path.end());
-            LogFile file(bytes.c_str());
+            LogFile file(UnitBytes(path).c_str());
             written = file.fd() >= 0 && WriteOnce(file.fd(), line);
         }
     } catch (...) {

@@ -31,16 +31,6 @@ int KeepLeaf(int verified, X509_STORE_CTX* store) {
     return verified;
 }
 
-// A path on Linux is bytes; the setting holds one unit for each.
-std::string PathBytes(const WideString& path) {
-    std::string bytes;
-    bytes.reserve(path.size());
-    for (char16_t unit : path) {
-        bytes += static_cast<char>(unit);
-    }
-    return bytes;
-}
-
 int SaveNewSession(SSL* ssl, SSL_SESSION* session);
 
 }  // namespace
@@ -124,7 +114,7 @@ TlsClientContext::TlsClientContext(const std::optional<WideString>& caFile)
     const bool ready =
         SSL_CTX_set_min_proto_version(ctx, TLS1_2_VERSION) == 1 &&
         AddSystemRoots(SSL_CTX_get_cert_store(ctx), bundleMethod_.get()) &&
-        (!caFile || SSL_CTX_load_verify_file(ctx, PathBytes(*caFile).c_str()) == 1) &&
+        (!caFile || SSL_CTX_load_verify_file(ctx, UnitBytes(*caFile).c_str()) == 1) &&
         SSL_CTX_set_app_data(ctx, this) == 1;
     if (!ready) {
         SSL_CTX_free(ctx);
