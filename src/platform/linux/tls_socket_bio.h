@@ -7,14 +7,11 @@
 
 #include <openssl/bio.h>
 
-#include <memory>
+#include "platform/linux/openssl_pointer.h"
 
 namespace emrclient::platform {
 
-struct BioMethodFree {
-    void operator()(BIO_METHOD* method) const { BIO_meth_free(method); }
-};
-using SocketBioMethod = std::unique_ptr<BIO_METHOD, BioMethodFree>;
+using SocketBioMethod = OpenSslPointer<BIO_METHOD, BIO_meth_free>;
 
 // A method for BIOs over a socket; null when OpenSSL has no memory for it. It must outlive
 // every BIO made with it.

@@ -22,6 +22,7 @@
 #include <mutex>
 #include <string_view>
 
+#include "platform/linux/openssl_pointer.h"
 #include "platform/linux/tls_context.h"
 #include "platform/linux/tls_socket_bio.h"
 #include "platform/pin_text.h"
@@ -32,10 +33,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-struct SslFree {
-    void operator()(SSL* ssl) const { SSL_free(ssl); }
-};
-using SslPointer = std::unique_ptr<SSL, SslFree>;
+using SslPointer = OpenSslPointer<SSL, SSL_free>;
 
 // ---- Waits.
 

@@ -9,14 +9,11 @@
 
 #include <openssl/x509.h>
 
-#include <memory>
+#include "platform/linux/openssl_pointer.h"
 
 namespace emrclient::platform {
 
-struct LookupMethodFree {
-    void operator()(X509_LOOKUP_METHOD* method) const { X509_LOOKUP_meth_free(method); }
-};
-using BundleLookupMethod = std::unique_ptr<X509_LOOKUP_METHOD, LookupMethodFree>;
+using BundleLookupMethod = OpenSslPointer<X509_LOOKUP_METHOD, X509_LOOKUP_meth_free>;
 
 // The method of the bundle's lookup; it must outlive every store it is added to.
 BundleLookupMethod NewBundleLookupMethod();
