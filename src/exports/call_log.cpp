@@ -107,7 +107,8 @@ void WriteReason(JsonWriter& json, const ConnectAttempt& attempt) {
     }
 }
 
-// What was agreed: empty texts (null) when the handshake failed before the protocol was.
+// What was agreed: empty texts (null) when the handshake failed before the protocol was; and
+// on a refusal what the verifier found, such as which check of the chain failed.
 void WriteTls(JsonWriter& json, const platform::TlsHandshakeFacts& tls) {
     json.Key("tls");
     json.BeginObject();
@@ -119,6 +120,8 @@ void WriteTls(JsonWriter& json, const platform::TlsHandshakeFacts& tls) {
     json.Bool(tls.resumed);
     json.Key("handshake_ms");
     json.Milliseconds(std::chrono::duration<double, std::milli>(tls.duration).count());
+    json.Key("detail");
+    tls.detail.empty() ? json.Null() : json.Bytes(tls.detail);
     json.EndObject();
 }
 

@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "exports/record_test_support.h"
+#include "support/closed_endpoint.h"
 #include "support/scoped_environment.h"
 #include "support/stalled_listener.h"
 
@@ -47,11 +48,12 @@ TEST_F(ConnectTimeoutTest, AnEndpointThatNeverAnswersFailsAfterTheSetting) {
 
 TEST_F(ConnectTimeoutTest, TheStandbyServerAnswersAfterTheSetting) {
     ScopedEnvironment timeout("SOAPCLIENT_CONNECT_TIMEOUT", "1");
+    // An address where nothing holds the stalled port: another program may on 127.0.0.2.
     ScriptedServer::Options options;
-    options.address = "127.0.0.2";
+    options.address = AddressClosedOn(stalled.port());
     options.port = stalled.port();
     ScriptedServer standby(Answer(Reply("<doc/>")), options);
-    ScopedEnvironment servers("SOAPCLIENT_STANDBY_SERVER", "127.0.0.2");
+    ScopedEnvironment servers("SOAPCLIENT_STANDBY_SERVER", options.address);
     HostBuffer buffer;
     const Clock::duration took = Fetch(buffer, 1);
     EXPECT_TRUE(buffer.Holds("<doc/>")) << buffer.Text();

@@ -15,6 +15,7 @@
 
 #include "exports/record_test_support.h"
 #include "json_value.h"
+#include "support/closed_endpoint.h"
 #include "support/scoped_environment.h"
 #include "support/test_certificates.h"
 
@@ -71,6 +72,14 @@ class TlsTest : public RecordExportTest {
         return library.InitParser3()(server.c_str(), "", "R1", "3", buffer.data());
     }
 
+    // The call log as written, for a failure's message.
+    std::string LogText() const {
+        std::ifstream in(directory_ + "/calls.log", std::ios::binary);
+        std::ostringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+
     // The call log's lines so far.
     std::vector<cli::JsonValue> LogLines() const {
         std::ifstream in(directory_ + "/calls.log", std::ios::binary);
@@ -124,6 +133,7 @@ TEST_F(TlsTest, AChainToTheCaFileGivesTheRecordAndTheRequestIsThePlainOne) {
     EXPECT_TRUE(attempt.Get("connected").boolean);
     EXPECT_EQ(attempt.Get("tls").Get("protocol").text, handshake.protocol);
     EXPECT_FALSE(attempt.Get("tls").Get("cipher").text.empty());
+    EXPECT_TRUE(attempt.Get("tls").Get("detail").IsNull());
     // A plain attempt has no tls object.
     const cli::JsonValue& plainAttempt =
         lines[1].Get("calls").items.at(0).Get("attempts").items.at(0);
@@ -164,6 +174,8 @@ TEST_F(TlsTest, ARefusedServerFailsAsAnUnreachableOneWithTheReasonLogged) {
         ASSERT_EQ(attempts.size(), 1u) << c.name;
         EXPECT_FALSE(attempts[0].Get("connected").boolean) << c.name;
         EXPECT_EQ(attempts[0].Get("reason").text, c.reason) << c.name;
+        // What the check found, for whoever reads the log; its words are the platform's.
+        EXPECT_FALSE(attempts[0].Get("tls").Get("detail").text.empty()) << c.name;
         server.Stop();
         EXPECT_EQ(server.Requests().at(0), "") << c.name;
     }
@@ -266,17 +278,19 @@ TEST_F(TlsTest, ABadCertificateFailsOverToAGoodStandby) {
     ScopedEnvironment ca("SOAPCLIENT_TLS_CA_FILE", CaFile());
     ScopedEnvironment log("SOAPCLIENT_LOG", LogFile());
     ScriptedServer endpoint(Answer(Reply("<wrong/>")), TlsOptions(TestPki::Get().wrongName));
+    // Another program may hold the endpoint's port on 127.0.0.2; the good certificate names
+    // 127.0.0.2 to 127.0.0.4, where the search for a free address starts.
     ScriptedServer::Options standbyOptions = TlsOptions(TestPki::Get().good);
-    standbyOptions.address = "127.0.0.2";
+    standbyOptions.address = AddressClosedOn(endpoint.port());
     standbyOptions.port = endpoint.port();
     ScriptedServer standby(Answer(Reply("<doc/>")), standbyOptions);
-    ScopedEnvironment servers("SOAPCLIENT_STANDBY_SERVER", "127.0.0.2");
+    ScopedEnvironment servers("SOAPCLIENT_STANDBY_SERVER", standbyOptions.address);
     HostBuffer buffer;
-    ASSERT_EQ(Fetch(HttpsText(endpoint), buffer), 1) << buffer.Text();
+    ASSERT_EQ(Fetch(HttpsText(endpoint), buffer), 1) << buffer.Text() << "\n" << LogText();
     EXPECT_TRUE(buffer.Holds("<doc/>"));
     const std::vector<cli::JsonValue> attempts = LastAttempts();
     ASSERT_EQ(attempts.size(), 2u);
-    EXPECT_EQ(attempts[0].Get("reason").text, "name mismatch");
+    EXPECT_EQ(attempts[0].Get("reason").text, "name mismatch") << LogText();
     EXPECT_TRUE(attempts[1].Get("connected").boolean);
     EXPECT_TRUE(attempts[1].Get("standby").boolean);
 }
@@ -292,8 +306,9 @@ TEST_F(TlsTest, AStandbyWithASchemeIsReachedByIt) {
     const std::string port = std::to_string(standby.port());
     ScopedEnvironment servers("SOAPCLIENT_STANDBY_SERVER", "https://127.0.0.3;https://127.0.0.2");
     HostBuffer buffer;
-    // The endpoint is plain and refuses: the standby servers are TLS ones, on 443.
-    EXPECT_EQ(Fetch("127.0.0.1:" + port, buffer), 0);
+    // The endpoint is plain and refuses: the standby servers are TLS ones, on 443. Its address
+    // is one where nothing holds the port, as another program may on 127.0.0.1.
+    EXPECT_EQ(Fetch(AddressClosedOn(standby.port()) + ":" + port, buffer), 0);
     std::vector<cli::JsonValue> attempts = LastAttempts();
     ASSERT_EQ(attempts.size(), 3u);
     EXPECT_EQ(attempts[1].Get("port").number, 443);

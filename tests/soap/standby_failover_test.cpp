@@ -40,12 +40,14 @@ class StandbyFailoverTest : public ::testing::Test {
 
 TEST_F(StandbyFailoverTest, EntriesAreTriedInOrderOnTheEndpointsPortAndPath) {
     ScriptedServer standby(Answer(kReply), {"127.0.0.3"});
-    ScriptedServer later(Answer(kReply), {"127.0.0.4", standby.port()});
+    // Another program may hold the port on 127.0.0.4: later takes an address where it is free.
+    ScriptedServer later(Answer(kReply), {AddressClosedOn(standby.port()), standby.port()});
     std::string port = std::to_string(standby.port());
     // The endpoint and the first entry.
     const std::vector<std::string> down = AddressesClosedOn(standby.port(), 2);
     setenv("SOAPCLIENT_STANDBY_SERVER",
-           (down[1] + ";no-such-host.invalid;;127.0.0.3:" + port + ";http://127.0.0.3;127.0.0.4")
+           (down[1] + ";no-such-host.invalid;;127.0.0.3:" + port + ";http://127.0.0.3;" +
+            later.address())
                .c_str(),
            1);
     RecordingProtocol protocol;
@@ -125,7 +127,7 @@ TEST(ClosedEndpoint, PortIsRefusedWhereAListeningOneIsNot) {
 
 TEST(ClosedEndpoint, AddressesPassOverServersWithoutConnectingToThem) {
     ScriptedServer first(Answer(kReply), {"127.0.0.2"});
-    ScriptedServer second(Answer(kReply), {"127.0.0.4", first.port()});
+    ScriptedServer second(Answer(kReply), {AddressClosedOn(first.port()), first.port()});
     const std::vector<std::string> down = AddressesClosedOn(first.port(), 3);
     ASSERT_EQ(down.size(), 3u);
     EXPECT_EQ(std::set<std::string>(down.begin(), down.end()).size(), 3u);

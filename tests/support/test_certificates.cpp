@@ -3,6 +3,7 @@
 
 #include <openssl/bio.h>
 #include <openssl/bn.h>
+#include <openssl/ec.h>
 #include <openssl/err.h>
 #include <openssl/evp.h>
 #include <openssl/pem.h>
@@ -60,6 +61,36 @@ struct Request {
     std::string subjectAltName;  // empty for none
 };
 
+// Whether both of the signature's numbers take all 32 bytes of a P-256 scalar.
+bool HasFullLengthScalars(const X509* cert) {
+    const ASN1_BIT_STRING* signature = nullptr;
+    X509_get0_signature(&signature, nullptr, cert);
+    const unsigned char* der = signature->data;
+    const OpenSslPointer<ECDSA_SIG, ECDSA_SIG_free> parsed(
+        d2i_ECDSA_SIG(nullptr, &der, signature->length));
+    if (!parsed) {
+        Fail("ECDSA signature");
+    }
+    return BN_num_bytes(ECDSA_SIG_get0_r(parsed.get())) == 32 &&
+           BN_num_bytes(ECDSA_SIG_get0_s(parsed.get())) == 32;
+}
+
+// Wine's crypt32 joins an ECDSA signature's r and s at their encoded lengths, so one whose r or
+// s has a leading zero byte (one in about 128) fails its check there while Windows and OpenSSL
+// accept it; a TLS test under Wine would then fail now and then. ECDSA signing is randomised,
+// so signing again gives other numbers.
+void SignWithFullLengthScalars(X509* cert, EVP_PKEY* key) {
+    for (int attempt = 0; attempt < 64; ++attempt) {
+        if (X509_sign(cert, key, EVP_sha256()) <= 0) {
+            Fail("sign");
+        }
+        if (HasFullLengthScalars(cert)) {
+            return;
+        }
+    }
+    Fail("no signature with full-length numbers in 64 tries");
+}
+
 // Signs with issuerKey under issuer's name, or with the certificate's own key when there is
 // no issuer.
 Certificate Issue(const Request& request, EVP_PKEY* key, X509* issuer, EVP_PKEY* issuerKey) {
@@ -113,9 +144,7 @@ Certificate Issue(const Request& request, EVP_PKEY* key, X509* issuer, EVP_PKEY*
             Fail(std::string("extension ") + OBJ_nid2sn(nid) + " = " + value);
         }
     }
-    if (X509_sign(cert, issuer ? issuerKey : key, EVP_sha256()) <= 0) {
-        Fail("sign");
-    }
+    SignWithFullLengthScalars(cert, issuer ? issuerKey : key);
     return certificate;
 }
 
