@@ -16,6 +16,7 @@
 
 #include "exports/xid_text_reader.h"
 #include "exports/xid_tree_text.h"
+#include "nesting_runs.h"
 #include "platform/code_page.h"
 #include "platform/code_page_pieces.h"
 #include "platform/settings.h"
@@ -28,24 +29,6 @@ namespace {
 
 using emrclient::WideString;
 using emrclient::XidReading;
-
-// Control characters no XML text may hold stand for runs of start and end tags, so the fuzzer
-// reaches the depth limit with a few bytes: \x01 opens a quarter of the limit, \x02 closes as
-// many.
-std::string ExpandNesting(const std::string& xml) {
-    const std::size_t run = emrclient::settings::kMaxElementDepth / 4;
-    std::string expanded;
-    for (char c : xml) {
-        if (c == '\x01' || c == '\x02') {
-            for (std::size_t i = 0; i < run; ++i) {
-                expanded += c == '\x01' ? "<a>" : "</a>";
-            }
-        } else {
-            expanded += c;
-        }
-    }
-    return expanded;
-}
 
 // For a report: the answer's UTF-16 units in hexadecimal, or "none".
 std::string Describe(const std::optional<WideString>& answer) {

@@ -3,15 +3,12 @@
 // name, as InitParser2 gives it for type 6 and the composite record takes it in.
 #pragma once
 
-#include <cstddef>
-#include <memory>
+#include <functional>
 #include <string>
-
-#include <xercesc/dom/DOMDocument.hpp>
 
 #include "platform/wide_string.h"
 #include "soap/call_trace.h"
-#include "text/xml_buffer_document.h"
+#include "text/utf16_sink.h"
 
 namespace emrclient {
 
@@ -23,27 +20,31 @@ class TemperatureChart {
     TemperatureChart() = default;
 
     // Two calls on one client of the temperature service: the patient's whole record of the
-    // first week, whose first "intime" element gives the date, then that day's chart, which is
-    // parsed and marked. No chart when a reply gives no document or the record no "intime".
+    // first week, whose first "intime" element gives the date, then that day's document. No
+    // chart when the record gives no document or no "intime".
     // Throws what WebServiceClient throws. Both calls are recorded in trace when the call log
     // is on.
     static TemperatureChart Fetch(const WideString& server, const WideString& patientId,
                                   const WideString& residenceNo, CallTrace* trace);
 
-    // The marked chart serialized, with the writer's XML declaration; the empty text when
-    // there is no chart. Throws when the writer gives no text.
+    // For tests: the chart of a day document as it came.
+    static TemperatureChart OfDayRecord(WideString dayRecord);
+
+    // The day document marked and serialized, with the writer's XML declaration
+    // (exports/marked_chart_tree.h says how); the empty text when there is no chart or the
+    // day document gives no document. Written in one pass where that pass can, the tree's
+    // way where not. Throws when the writer gives no text.
     WideString WriteUtf16() const;
-    // The same text in the system ANSI code page, encoded while it is serialized, so the
-    // whole UTF-16 text is never held beside the document.
+    // The same text in the system ANSI code page, encoded while it is written, so the whole
+    // UTF-16 text is never held.
     std::string WriteAnsi() const;
 
   private:
-    // Null when there is no chart; holds the day's document.
-    std::unique_ptr<XmlBufferDocument> holder_;
-    xercesc::DOMDocument* day_ = nullptr;
-    // Room for the serialized chart in UTF-16 units, so the result never grows by a copy of
-    // itself.
-    std::size_t expectedUnits_ = 0;
+    // Writes the chart into out; false when there is none, with nothing written.
+    bool WriteTo(Utf16Sink& out, const std::function<void()>& restart) const;
+
+    bool present_ = false;
+    WideString dayRecord_;
 };
 
 }  // namespace emrclient

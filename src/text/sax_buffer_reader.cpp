@@ -48,7 +48,9 @@ SaxBufferReader::SaxBufferReader(ContentHandler& content, LexicalHandler& lexica
     reader_->setLexicalHandler(&lexical);
     reader_->setErrorHandler(&fatalErrorSeen_);
     // Only when asked for: the scanner then calls it for every event.
-    if (observers.declaration) {
+    if (observers.documentEvents != nullptr) {
+        reader_->installAdvDocHandler(observers.documentEvents);
+    } else if (observers.declaration) {
         declarationSeen_ = std::make_unique<DeclarationSeen>(observers.declaration);
         reader_->installAdvDocHandler(declarationSeen_.get());
     }

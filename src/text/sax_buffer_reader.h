@@ -50,6 +50,10 @@ class SaxBufferReader {
         std::function<void(const XMLCh* version)> declaration;
         // Whether SourceOffset may be asked (Xerces-C counts the offsets only when asked to).
         bool sourceOffsets = false;
+        // Told of the scanner's own events, as a DOM parser builds its tree from them: the
+        // declaration whole, every attribute as written (namespace declarations too) and
+        // each CDATA section's text as one call. Instead of declaration, not beside it.
+        xercesc::XMLDocumentHandler* documentEvents = nullptr;
     };
 
     // The handlers are fixed for the reader's life, and so are its features; they must

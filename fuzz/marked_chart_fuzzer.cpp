@@ -1,0 +1,86 @@
+// SPDX-License-Identifier: Apache-2.0
+// The one-pass chart writer against the tree's way it keeps for the documents it leaves to a
+// tree (exports/marked_chart_tree.h), on arbitrary day documents: where the one pass writes a
+// chart it is the tree's text unit for unit, and where it finds no document the tree finds none.
+// The input's bytes are read as UTF-8, as a reply's are.
+#include <xercesc/util/PlatformUtils.hpp>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+#include <string>
+
+#include "exports/marked_chart_tree.h"
+#include "exports/marked_chart_writer.h"
+#include "nesting_runs.h"
+#include "platform/code_page.h"
+#include "text/utf16_sink.h"
+
+namespace {
+
+using emrclient::MarkedChartOutcome;
+using emrclient::WideString;
+
+// The tree's chart; nothing when it gives no document or throws, as the export then fails or
+// gives the empty chart.
+std::optional<WideString> ByTree(const WideString& day) {
+    WideString text;
+    emrclient::WideSink sink(text);
+    try {
+        if (emrclient::WriteMarkedChartByTree(day, sink)) {
+            return text;
+        }
+    } catch (...) {
+    }
+    return std::nullopt;
+}
+
+// The first unit where two texts differ, for a report.
+std::size_t FirstDifference(const WideString& one, const WideString& other) {
+    std::size_t at = 0;
+    while (at < one.size() && at < other.size() && one[at] == other[at]) {
+        ++at;
+    }
+    return at;
+}
+
+}  // namespace
+
+// The fuzzer links the library's objects without its load hook, so it starts Xerces-C itself,
+// once for the whole run.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    xercesc::XMLPlatformUtils::Initialize();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::string bytes = ExpandNesting(std::string(reinterpret_cast<const char*>(data), size));
+    const WideString day = emrclient::platform::DecodeAll(emrclient::platform::CodePage{"UTF-8"},
+                                                          bytes.data(), bytes.size());
+    WideString onePass;
+    emrclient::WideSink sink(onePass);
+    const MarkedChartOutcome outcome = emrclient::WriteMarkedChartOnePass(day, sink);
+    if (outcome == MarkedChartOutcome::NeedsTree) {
+        return 0;
+    }
+    const std::optional<WideString> tree = ByTree(day);
+    if (outcome == MarkedChartOutcome::NoDocument) {
+        if (tree) {
+            std::fprintf(stderr, "marked chart: no document in one pass, %zu units by the tree\n",
+                         tree->size());
+            std::abort();
+        }
+        return 0;
+    }
+    if (!tree || *tree != onePass) {
+        std::fprintf(stderr,
+                     "marked chart: one pass wrote %zu units, the tree %s; first difference at "
+                     "unit %zu\n",
+                     onePass.size(), tree ? std::to_string(tree->size()).c_str() : "nothing",
+                     tree ? FirstDifference(onePass, *tree) : 0);
+        std::abort();
+    }
+    return 0;
+}

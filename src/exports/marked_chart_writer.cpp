@@ -1,0 +1,412 @@
+// SPDX-License-Identifier: Apache-2.0
+#include "exports/marked_chart_writer.h"
+
+#include <xercesc/framework/MemBufInputSource.hpp>
+#include <xercesc/framework/XMLAttr.hpp>
+#include <xercesc/framework/XMLDocumentHandler.hpp>
+#include <xercesc/framework/XMLElementDecl.hpp>
+#include <xercesc/sax2/DefaultHandler.hpp>
+#include <xercesc/util/XMLString.hpp>
+#include <xercesc/util/XMLUni.hpp>
+
+#include <algorithm>
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "platform/settings.h"
+#include "text/native_utf16.h"
+#include "text/sax_buffer_reader.h"
+
+namespace emrclient {
+
+namespace {
+
+using namespace xercesc;
+using Outcome = MarkedChartOutcome;
+
+constexpr std::u16string_view kDeclarationHead =
+    u"<?xml version=\"1.0\" encoding=\"UTF-16\" standalone=\"";
+constexpr char16_t kMarkName[] = u"xid";
+
+// Units gathered before they go to the sink.
+constexpr std::size_t kRunUnits = settings::kAnsiEncoderRunUnits;
+
+// The writer's output, gathered into runs: the events come a few units at a time.
+class RunWriter {
+  public:
+    explicit RunWriter(Utf16Sink& sink) : sink_(sink) { run_.reserve(kRunUnits); }
+
+    void Put(std::u16string_view units) {
+        if (run_.size() + units.size() > kRunUnits) {
+            Flush();
+            if (units.size() > kRunUnits) {
+                sink_.Put(units.data(), units.size());
+                return;
+            }
+        }
+        run_.append(units);
+    }
+    void Put(char16_t unit) {
+        if (run_.size() == kRunUnits) {
+            Flush();
+        }
+        run_.push_back(unit);
+    }
+    void Flush() {
+        if (!run_.empty()) {
+            sink_.Put(run_.data(), run_.size());
+            run_.clear();
+        }
+    }
+
+  private:
+    Utf16Sink& sink_;
+    WideString run_;
+};
+
+// What the serializer's formatter writes for a character it escapes; nothing for one it
+// writes as it is. Character data escapes & < > and the carriage return a parse would take
+// for a line end; an attribute value & < " and the three white space characters its
+// normalisation would change.
+std::u16string_view TextEscape(char16_t unit) {
+    switch (unit) {
+        case u'&':
+            return u"&amp;";
+        case u'<':
+            return u"&lt;";
+        case u'>':
+            return u"&gt;";
+        case u'\r':
+            return u"&#xD;";
+        default:
+            return {};
+    }
+}
+
+std::u16string_view AttributeEscape(char16_t unit) {
+    switch (unit) {
+        case u'&':
+            return u"&amp;";
+        case u'<':
+            return u"&lt;";
+        case u'"':
+            return u"&quot;";
+        case u'\n':
+            return u"&#xA;";
+        case u'\r':
+            return u"&#xD;";
+        case u'\t':
+            return u"&#x9;";
+        default:
+            return {};
+    }
+}
+
+template <typename Escape>
+void PutEscaped(RunWriter& out, std::u16string_view text, Escape escape) {
+    std::size_t plain = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const std::u16string_view replacement = escape(text[i]);
+        if (!replacement.empty()) {
+            out.Put(text.substr(plain, i - plain));
+            out.Put(replacement);
+            plain = i + 1;
+        }
+    }
+    out.Put(text.substr(plain));
+}
+
+bool HasColon(const XMLCh* name) {
+    return XMLString::indexOf(name, u':') >= 0;
+}
+
+// Whether anything but white space, comments and instructions may come before the root
+// element: a DOCTYPE, or text the parse rejects anyway. Looked at up to the first start tag.
+bool PrologDeclaresMore(std::u16string_view text) {
+    std::size_t at = 0;
+    while ((at = text.find(u'<', at)) != std::u16string_view::npos) {
+        const std::u16string_view rest = text.substr(at);
+        std::u16string_view end;
+        if (rest.substr(0, 4) == u"<!--") {
+            end = u"-->";
+        } else if (rest.substr(0, 2) == u"<?") {
+            end = u"?>";
+        } else {
+            return rest.substr(0, 2) == u"<!";
+        }
+        at = text.find(end, at + 2);
+        if (at == std::u16string_view::npos) {
+            return false;
+        }
+    }
+    return false;
+}
+
+// Follows the scanner's events as the DOM parser builds its tree from them, and writes each
+// node as the serializer would once the tree were whole. The one thing a node's writing waits
+// for is whether an element has children: its start tag stays open until the next event.
+class ChartWrite final : public XMLDocumentHandler {
+  public:
+    explicit ChartWrite(Utf16Sink& sink) : out_(sink) {}
+
+    Outcome Run(const WideString& text) {
+        if (PrologDeclaresMore(text)) {
+            return Outcome::NeedsTree;
+        }
+        const auto byteLength = static_cast<std::uint32_t>(text.size() * sizeof(char16_t));
+        MemBufInputSource source(reinterpret_cast<const XMLByte*>(text.data()), byteLength, u"",
+                                 /*adoptBuffer=*/false);
+        // Named on the input source, the encoding wins over any a declaration names.
+        source.setEncoding(kNativeUtf16);
+        const SaxBufferReader::Outcome parsed = reader_.Parse(source, byteLength);
+        if (ended_) {
+            return outcome_;
+        }
+        if (parsed == SaxBufferReader::Outcome::OverBudget ||
+            parsed == SaxBufferReader::Outcome::TooDeep) {
+            return Outcome::NoDocument;
+        }
+        // What a fatal error left open the tree holds as it was built: written whole.
+        PutDeclaration();
+        while (!openStarts_.empty()) {
+            CloseElement();
+        }
+        out_.Flush();
+        return Outcome::Written;
+    }
+
+    // ---- The scanner's events.
+    void XMLDecl(const XMLCh* version, const XMLCh*, const XMLCh* standalone,
+                 const XMLCh*) override {
+        if (*version != 0 && !XMLString::equals(version, XMLUni::fgVersion1_0)) {
+            End(Outcome::NeedsTree);
+        }
+        standalone_ = XMLString::equals(standalone, XMLUni::fgYesString);
+    }
+
+    void startElement(const XMLElementDecl& declaration, const unsigned int, const XMLCh*,
+                      const RefVectorOf<XMLAttr>& attributes, const XMLSize_t count,
+                      const bool isEmpty, const bool) override {
+        if (ended_) {
+            return;
+        }
+        if (++depth_ > settings::kMaxElementDepth) {
+            End(Outcome::NoDocument);
+            return;
+        }
+        const XMLCh* name = declaration.getFullName();
+        if (HasColon(name)) {
+            End(Outcome::NeedsTree);
+            return;
+        }
+        BeforeChild();
+        out_.Put(u'<');
+        out_.Put(name);
+        if (!CollectAttributes(attributes, count, name)) {
+            End(Outcome::NeedsTree);
+            return;
+        }
+        for (const Attribute& attribute : attributes_) {
+            out_.Put(u' ');
+            out_.Put(attribute.name);
+            out_.Put(u"=\"");
+            if (attribute.isMark) {
+                out_.Put(name);
+            } else {
+                PutEscaped(out_, attribute.value, AttributeEscape);
+            }
+            out_.Put(u'"');
+        }
+        if (isEmpty) {
+            out_.Put(u"/>");
+            --depth_;
+            return;
+        }
+        openStarts_.push_back(openNames_.size());
+        openNames_.append(name);
+        tagOpen_ = true;
+    }
+
+    void endElement(const XMLElementDecl&, const unsigned int, const bool, const XMLCh*) override {
+        if (!ended_) {
+            CloseElement();
+        }
+    }
+
+    void docCharacters(const XMLCh* chars, const XMLSize_t length, const bool cdata) override {
+        // Outside the root element the tree keeps no text.
+        if (ended_ || openStarts_.empty()) {
+            return;
+        }
+        BeforeChild();
+        const std::u16string_view text(chars, length);
+        if (cdata) {
+            out_.Put(u"<![CDATA[");
+            out_.Put(text);
+            out_.Put(u"]]>");
+        } else {
+            PutEscaped(out_, text, TextEscape);
+        }
+    }
+    void ignorableWhitespace(const XMLCh* chars, const XMLSize_t length,
+                             const bool cdata) override {
+        docCharacters(chars, length, cdata);
+    }
+
+    void docComment(const XMLCh* comment) override {
+        if (ended_) {
+            return;
+        }
+        BeforeChild();
+        out_.Put(u"<!--");
+        out_.Put(comment);
+        out_.Put(u"-->");
+    }
+
+    void docPI(const XMLCh* target, const XMLCh* data) override {
+        if (ended_) {
+            return;
+        }
+        BeforeChild();
+        out_.Put(u"<?");
+        out_.Put(target);
+        if (*data != 0) {
+            out_.Put(u' ');
+            out_.Put(data);
+        }
+        out_.Put(u"?>");
+    }
+
+    void startEntityReference(const XMLEntityDecl&) override { End(Outcome::NeedsTree); }
+    void endEntityReference(const XMLEntityDecl&) override {}
+    void startDocument() override {}
+    void endDocument() override {}
+    void resetDocument() override {}
+
+    void End(Outcome outcome) {
+        if (!ended_) {
+            ended_ = true;
+            outcome_ = outcome;
+            reader_.Stop();
+        }
+    }
+
+  private:
+    // The serializer writes the declaration before the document's first child.
+    void PutDeclaration() {
+        if (!declared_) {
+            declared_ = true;
+            out_.Put(kDeclarationHead);
+            out_.Put(standalone_ ? u"yes" : u"no");
+            out_.Put(u"\" ?>");
+        }
+    }
+
+    // An element's attributes with its mark, in the tree's order: the order of their names,
+    // compared unit by unit, which its attribute map keeps to find them. False for an
+    // attribute the tree would write otherwise: a namespace declaration, a name with a prefix,
+    // or one a DTD gave.
+    bool CollectAttributes(const RefVectorOf<XMLAttr>& attributes, XMLSize_t count,
+                           const XMLCh* name) {
+        attributes_.clear();
+        bool marked = false;
+        for (XMLSize_t i = 0; i < count; ++i) {
+            const XMLAttr* attribute = attributes.elementAt(i);
+            const XMLCh* attributeName = attribute->getQName();
+            if (HasColon(attributeName) ||
+                XMLString::equals(attributeName, XMLUni::fgXMLNSString) ||
+                !attribute->getSpecified()) {
+                return false;
+            }
+            const bool isMark = XMLString::equals(attributeName, kMarkName);
+            marked = marked || isMark;
+            attributes_.push_back({attributeName, attribute->getValue(), isMark});
+        }
+        if (!marked) {
+            attributes_.push_back({kMarkName, name, true});
+        }
+        if (attributes_.size() > 1) {
+            std::sort(
+                attributes_.begin(), attributes_.end(),
+                [](const Attribute& one, const Attribute& other) { return one.name < other.name; });
+        }
+        return true;
+    }
+
+    // A node comes: the declaration is due, and so is the end of an open start tag.
+    void BeforeChild() {
+        PutDeclaration();
+        if (tagOpen_) {
+            out_.Put(u'>');
+            tagOpen_ = false;
+        }
+    }
+
+    void CloseElement() {
+        const std::size_t start = openStarts_.back();
+        if (tagOpen_) {
+            out_.Put(u"/>");
+            tagOpen_ = false;
+        } else {
+            out_.Put(u"</");
+            out_.Put(std::u16string_view(openNames_).substr(start));
+            out_.Put(u'>');
+        }
+        openNames_.resize(start);
+        openStarts_.pop_back();
+        --depth_;
+    }
+
+    // What the SAX2 side reports: a DTD, and errors and warnings that are not fatal, leave the
+    // document to the tree. The scanner stops at its first fatal error, as it does for the
+    // tree, and what was built up to it stands.
+    class Reports final : public DefaultHandler {
+      public:
+        explicit Reports(ChartWrite& write) : write_(write) {}
+        void startDTD(const XMLCh*, const XMLCh*, const XMLCh*) override { LeaveToTree(); }
+        void warning(const SAXParseException&) override { LeaveToTree(); }
+        void error(const SAXParseException&) override { LeaveToTree(); }
+        void fatalError(const SAXParseException&) override {}
+
+      private:
+        void LeaveToTree() { write_.End(Outcome::NeedsTree); }
+        ChartWrite& write_;
+    };
+
+    struct Attribute {
+        std::u16string_view name;
+        std::u16string_view value;
+        bool isMark;
+    };
+
+    RunWriter out_;
+    std::vector<Attribute> attributes_;
+    bool declared_ = false;
+    bool standalone_ = false;
+    bool tagOpen_ = false;
+    unsigned depth_ = 0;
+    // The names of the open elements, one after another, and where each starts.
+    WideString openNames_;
+    std::vector<std::size_t> openStarts_;
+    bool ended_ = false;
+    Outcome outcome_ = Outcome::Written;
+    Reports reports_{*this};
+    // Last, as it refers to this handler.
+    SaxBufferReader reader_{reports_, reports_, MakeObservers()};
+
+    SaxBufferReader::Observers MakeObservers() {
+        SaxBufferReader::Observers observers;
+        observers.errors = &reports_;
+        observers.documentEvents = this;
+        return observers;
+    }
+};
+
+}  // namespace
+
+MarkedChartOutcome WriteMarkedChartOnePass(const WideString& dayRecord, Utf16Sink& out) {
+    return ChartWrite(out).Run(dayRecord);
+}
+
+}  // namespace emrclient

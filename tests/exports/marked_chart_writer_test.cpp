@@ -1,0 +1,174 @@
+// SPDX-License-Identifier: Apache-2.0
+// The one-pass chart writer against the tree's way it keeps for the documents it leaves to a
+// tree (exports/marked_chart_tree.h): the same text for every day document it writes, the same
+// outcome where there is no document, and no tree asked for where a document needs none.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <optional>
+#include <string>
+
+#include "exports/marked_chart_tree.h"
+#include "exports/marked_chart_writer.h"
+#include "exports/temperature_chart.h"
+#include "platform/settings.h"
+#include "platform/wide_string.h"
+#include "text/conversions.h"
+#include "text/utf16_sink.h"
+
+namespace emrclient::testing {
+namespace {
+
+using Outcome = MarkedChartOutcome;
+
+constexpr char16_t kDeclaration[] =
+    u"<?xml version=\"1.0\" encoding=\"UTF-16\" standalone=\"no\" ?>";
+
+WideString Repeat(const WideString& piece, std::size_t times) {
+    WideString text;
+    for (std::size_t i = 0; i < times; ++i) {
+        text += piece;
+    }
+    return text;
+}
+
+// For a failure's message: the text with every unit outside ASCII as \uXXXX.
+std::string Shown(const WideString& text) {
+    std::string shown;
+    for (char16_t unit : text) {
+        if (unit >= 0x20 && unit < 0x7F) {
+            shown += static_cast<char>(unit);
+        } else {
+            char escape[8];
+            std::snprintf(escape, sizeof escape, "\\u%04X", unsigned(unit));
+            shown += escape;
+        }
+    }
+    return shown;
+}
+
+struct Written {
+    Outcome outcome;
+    WideString text;
+};
+
+Written OnePass(const WideString& day) {
+    Written written{Outcome::Written, WideString()};
+    WideSink sink(written.text);
+    written.outcome = WriteMarkedChartOnePass(day, sink);
+    return written;
+}
+
+// The tree's text; nothing when it gives no document.
+std::optional<WideString> ByTree(const WideString& day) {
+    WideString text;
+    WideSink sink(text);
+    if (!WriteMarkedChartByTree(day, sink)) {
+        return std::nullopt;
+    }
+    return text;
+}
+
+struct ChartCase {
+    const char* name;
+    WideString day;
+    Outcome outcome;
+};
+
+// Each case: the one pass decides as expected, and where it writes, it writes the tree's text.
+void ExpectAsTheTree(const ChartCase& c) {
+    const Written written = OnePass(c.day);
+    ASSERT_EQ(written.outcome, c.outcome) << c.name;
+    // What the tree gives for a document left to it is the tree's business alone.
+    if (c.outcome == Outcome::NeedsTree) {
+        return;
+    }
+    const std::optional<WideString> tree = ByTree(c.day);
+    if (c.outcome == Outcome::NoDocument) {
+        EXPECT_FALSE(tree) << c.name;
+        return;
+    }
+    ASSERT_TRUE(tree) << c.name;
+    EXPECT_EQ(written.text, *tree) << c.name;
+}
+
+TEST(MarkedChartWriter, WritesWhatTheTreeWrites) {
+    const ChartCase cases[] = {
+        {"marks", u"<root><a>1</a><b><c/></b></root>", Outcome::Written},
+        {"declaration", u"<?xml version=\"1.0\" encoding=\"utf-8\"?><r/>", Outcome::Written},
+        {"standalone", u"<?xml version=\"1.0\" standalone=\"yes\"?><r/>", Outcome::Written},
+        {"standalone no", u"<?xml version=\"1.0\" standalone='no' ?>\n<r/>\n", Outcome::Written},
+        {"xid replaced where it stands", u"<r a=\"1\" xid=\"old\" b=\"2\"><s xid=''/></r>",
+         Outcome::Written},
+        {"other names kept", u"<r XID=\"1\" xidx=\"2\" id=\"3\"/>", Outcome::Written},
+        {"attribute escapes",
+         u"<r a=\"&amp;&lt;&gt;&quot;&apos;\" b='\"' c=\"&#9;&#10;&#13;\" d=\"x\ty\nz\r\nw\"/>",
+         Outcome::Written},
+        {"text escapes", u"<r>&amp;&lt;&gt;&quot;&apos; \" ' &#13; &#9; a\r\nb\rc</r>",
+         Outcome::Written},
+        {"CDATA", u"<r>a<![CDATA[<&>]] ]>]]>b<![CDATA[]]></r>", Outcome::Written},
+        {"comments and instructions",
+         u"<!--before--><?pi  data ?><r><!-- in --><?empty?><a/><!--x--></r><!--after--><?end?>",
+         Outcome::Written},
+        {"white space", u"  \n<r>\n  <a> </a>\n\t</r>\n  ", Outcome::Written},
+        {"wide and astral", u"<体温 值=\"三十六\">三十六 \U0001F600 &#x1F600;</体温>",
+         Outcome::Written},
+        {"empty element forms", u"<r><a></a><b/><c> </c></r>", Outcome::Written},
+        {"references split text", u"<r>a&amp;b&#65;c<x/>d</r>", Outcome::Written},
+        // Not well-formed: the tree built up to the first fatal error.
+        {"empty", u"", Outcome::Written},
+        {"declaration alone", u"<?xml version=\"1.0\"?>", Outcome::Written},
+        {"comment alone", u"<!--c-->", Outcome::Written},
+        {"open elements", u"<r a=\"1\"><b>text<c>", Outcome::Written},
+        {"mismatched end", u"<r><a>1</b></r>", Outcome::Written},
+        {"bad reference", u"<r><a>1&bogus;2</a></r>", Outcome::Written},
+        {"bad attribute", u"<r><a x=1>t</a></r>", Outcome::Written},
+        {"after the root", u"<r/>text<s/>", Outcome::Written},
+        {"duplicate attribute", u"<r><a xid=\"1\" xid=\"2\"/></r>", Outcome::Written},
+        {"bad character", u"<r>a\u0001b</r>", Outcome::Written},
+        {"lone surrogate", WideString(u"<r>a") + char16_t(0xD800) + u"b</r>", Outcome::Written},
+        // No document, either way.
+        {"too deep", Repeat(u"<a>", settings::kMaxElementDepth + 1), Outcome::NoDocument},
+        // Left to the tree.
+        {"doctype", u"<!DOCTYPE r><r/>", Outcome::NeedsTree},
+        {"internal subset", u"<!DOCTYPE r [<!ATTLIST r a CDATA 'd'>]><r/>", Outcome::NeedsTree},
+        {"prefix", u"<p:r xmlns:p=\"u\"/>", Outcome::NeedsTree},
+        {"default namespace", u"<r><a xmlns=\"u\"/></r>", Outcome::NeedsTree},
+        {"prefixed attribute", u"<r xml:lang=\"zh\"/>", Outcome::NeedsTree},
+        {"unbound prefix", u"<r><p:a/><b/></r>", Outcome::Written},
+        {"XML 1.1", u"<?xml version=\"1.1\"?><r/>", Outcome::NeedsTree},
+        {"unknown version", u"<?xml version=\"1.5\"?><r/>", Outcome::NeedsTree},
+    };
+    for (const ChartCase& c : cases) {
+        ExpectAsTheTree(c);
+    }
+}
+
+// The depth limit counts as the tree's does: the last level it allows is written.
+TEST(MarkedChartWriter, TheDeepestAllowedNestingIsWritten) {
+    const std::size_t levels = settings::kMaxElementDepth;
+    ExpectAsTheTree(
+        {"at the limit", Repeat(u"<a>", levels) + Repeat(u"</a>", levels), Outcome::Written});
+}
+
+// Through the chart as the export writes it: the ANSI text is the tree's text encoded, and a
+// document left to the tree is written the tree's way after all.
+TEST(MarkedChartWriter, TheChartsAnsiTextIsTheTreesEncoded) {
+    const WideString days[] = {
+        u"<体温><a>三十六</a></体温>",
+        u"<!DOCTYPE r><r><a/></r>",
+        u"<r><a>",
+        u"",
+    };
+    for (const WideString& day : days) {
+        const std::optional<WideString> tree = ByTree(day);
+        ASSERT_TRUE(tree) << Shown(day);
+        EXPECT_EQ(TemperatureChart::OfDayRecord(day).WriteAnsi(), WideToAnsi(*tree)) << Shown(day);
+        EXPECT_EQ(TemperatureChart::OfDayRecord(day).WriteUtf16(), *tree) << Shown(day);
+    }
+    EXPECT_EQ(TemperatureChart().WriteAnsi(), "");
+    EXPECT_EQ(OnePass(u"<r/>").text, kDeclaration + WideString(u"<r xid=\"r\"/>"));
+}
+
+}  // namespace
+}  // namespace emrclient::testing
