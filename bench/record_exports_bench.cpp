@@ -55,7 +55,10 @@ constexpr int kRecordTypes[] = {6, 0};
 // Goals: time linear in size, memory a bounded multiple of the documents, and little cost on
 // top of the exchange itself.
 constexpr double kTimeGoal = 10;
-constexpr double kPeakGoal = 16;
+constexpr double kPeakGoal = 4;
+// The chart's marking and writing, and the composite record's, cost at most what fetching
+// their documents as plain records costs.
+constexpr double kRewriteGoal = 2.0;
 constexpr double kRawSocketGoal = 1.3;
 // A 16 MiB record: the Content-Length call against the floor of 1024-byte raw reads and a bare
 // DOM parse of the same envelope, and the other framings against the Content-Length call.
@@ -77,7 +80,8 @@ struct LargeRecords {
           replies{{"GetEntireRecord", RecordReply("GetEntireRecord", entire.text)},
                   {"GetDayRecord", RecordReply("GetDayRecord", chart.text)},
                   {"GetXml", RecordReply("GetXml", base.text)}},
-          service(replies) {}
+          service(replies),
+          chartAsRecord({{"GetXml", RecordReply("GetXml", chart.text)}}) {}
 
     // The documents a call of that type fetches.
     std::size_t DocumentBytes(int type) const {
@@ -95,6 +99,8 @@ struct LargeRecords {
     emrclient::bench::RecordDocument base;
     MethodReplies replies;
     RecordService service;
+    // The day document again, answered as the record InitParser fetches.
+    RecordService chartAsRecord;
 };
 
 const LargeRecords& RecordsOf(std::size_t size) {
@@ -150,6 +156,29 @@ void InitParser2Large(benchmark::State& state, int type, std::size_t size) {
     state.counters["chart_elements"] = static_cast<double>(records.chart.elements);
     state.SetBytesProcessed(state.iterations() *
                             static_cast<std::int64_t>(records.DocumentBytes(type)));
+}
+
+// InitParser fetching the day document, or the base record, as a plain record: what the chart
+// and the composite record cost without their rewriting.
+void InitParserAsRecord(benchmark::State& state, bool chart, std::size_t size) {
+    const LargeRecords& records = RecordsOf(size);
+    const std::string server = (chart ? records.chartAsRecord : records.service).ServerText();
+    auto initParser = Library().InitParser();
+    std::vector<char> buffer(records.BufferBytes(0), '\0');
+    auto call = [&] { return initParser(server.c_str(), kResidenceNo, "2", buffer.data()); };
+    if (call() != 1) {
+        state.SkipWithError("InitParser did not give the record");
+        return;
+    }
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(call());
+        benchmark::ClobberMemory();
+    }
+}
+
+std::string AsRecordName(bool chart, std::size_t size) {
+    return std::string("InitParser/") + (chart ? "day_document" : "base_record") + "_as_record/" +
+           std::to_string(size / kMiB) + "MiB";
 }
 
 // The small call's server: the reply server that costs little, or the thread-per-connection
@@ -310,6 +339,16 @@ void RegisterBenchmarks() {
                 ->Repetitions(3);
         }
     }
+    for (bool chart : {true, false}) {
+        for (std::size_t size : {kSmallSize, kLargeSize}) {
+            benchmark::RegisterBenchmark(AsRecordName(chart, size).c_str(), InitParserAsRecord,
+                                         chart, size)
+                ->Unit(benchmark::kMillisecond)
+                ->UseRealTime()
+                ->MinTime(0.2)
+                ->Repetitions(3);
+        }
+    }
     auto small = [](benchmark::internal::Benchmark* registered) {
         registered->Unit(benchmark::kMicrosecond)->UseRealTime()->MinTime(0.2)->Repetitions(5);
     };
@@ -362,6 +401,21 @@ void PrintTimeRatios(const BestTimeReporter& times) {
                        SizeName(kSmallSize),
                    large / small, kTimeGoal,
                    std::to_string(large * 1e3) + " ms / " + std::to_string(small * 1e3) + " ms");
+    }
+    for (std::size_t size : {kSmallSize, kLargeSize}) {
+        const double chart = times.Best(LargeName(6, size));
+        const double composite = times.Best(LargeName(0, size));
+        const double day = times.Best(AsRecordName(true, size));
+        const double base = times.Best(AsRecordName(false, size));
+        const double goal = size == kLargeSize ? kRewriteGoal : 0;
+        PrintRatio("InitParser2/type6 " + SizeName(size) + " vs InitParser of its day document",
+                   chart / day, goal,
+                   std::to_string(chart * 1e3) + " ms / " + std::to_string(day * 1e3) + " ms");
+        PrintRatio("InitParser2/type0 " + SizeName(size) +
+                       " vs InitParser of its day document and base record",
+                   composite / (day + base), goal,
+                   std::to_string(composite * 1e3) + " ms / " + std::to_string((day + base) * 1e3) +
+                       " ms");
     }
     PrintSmallRatios(times, SmallServer::Epoll);
     PrintSmallRatios(times, SmallServer::ThreadPerConnection);
