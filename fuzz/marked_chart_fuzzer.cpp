@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
-// The one-pass chart writer against the tree's way it keeps for the documents it leaves to a
-// tree (exports/marked_chart_tree.h), on arbitrary day documents: where the one pass writes a
-// chart it is the tree's text unit for unit, and where it finds no document the tree finds none.
+// The plain scanner and the one-pass chart writer against the tree's way they keep for the
+// documents they leave (exports/marked_chart_tree.h), on arbitrary day documents: where either
+// writes a chart it is the tree's text unit for unit, and where the one pass finds no document
+// the tree finds none.
 // The input's bytes are read as UTF-8, as a reply's are.
 #include <xercesc/util/PlatformUtils.hpp>
 
@@ -14,6 +15,7 @@
 
 #include "exports/marked_chart_tree.h"
 #include "exports/marked_chart_writer.h"
+#include "exports/plain_chart_writer.h"
 #include "nesting_runs.h"
 #include "platform/code_page.h"
 #include "text/utf16_sink.h"
@@ -59,6 +61,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string bytes = ExpandNesting(std::string(reinterpret_cast<const char*>(data), size));
     const WideString day = emrclient::platform::DecodeAll(emrclient::platform::CodePage{"UTF-8"},
                                                           bytes.data(), bytes.size());
+    WideString plain;
+    emrclient::WideSink plainSink(plain);
+    if (emrclient::WritePlainMarkedChart(day, plainSink)) {
+        const std::optional<WideString> tree = ByTree(day);
+        if (!tree || *tree != plain) {
+            std::fprintf(stderr,
+                         "marked chart: the plain scanner wrote %zu units, the tree %s; first "
+                         "difference at unit %zu\n",
+                         plain.size(), tree ? std::to_string(tree->size()).c_str() : "nothing",
+                         tree ? FirstDifference(plain, *tree) : 0);
+            std::abort();
+        }
+    }
     WideString onePass;
     emrclient::WideSink sink(onePass);
     const MarkedChartOutcome outcome = emrclient::WriteMarkedChartOnePass(day, sink);

@@ -9,11 +9,11 @@
 #include <xercesc/util/XMLString.hpp>
 #include <xercesc/util/XMLUni.hpp>
 
-#include <algorithm>
 #include <cstdint>
 #include <string_view>
 #include <vector>
 
+#include "exports/marked_chart_text.h"
 #include "platform/settings.h"
 #include "text/native_utf16.h"
 #include "text/sax_buffer_reader.h"
@@ -24,98 +24,7 @@ namespace {
 
 using namespace xercesc;
 using Outcome = MarkedChartOutcome;
-
-constexpr std::u16string_view kDeclarationHead =
-    u"<?xml version=\"1.0\" encoding=\"UTF-16\" standalone=\"";
-constexpr char16_t kMarkName[] = u"xid";
-
-// Units gathered before they go to the sink.
-constexpr std::size_t kRunUnits = settings::kAnsiEncoderRunUnits;
-
-// The writer's output, gathered into runs: the events come a few units at a time.
-class RunWriter {
-  public:
-    explicit RunWriter(Utf16Sink& sink) : sink_(sink) { run_.reserve(kRunUnits); }
-
-    void Put(std::u16string_view units) {
-        if (run_.size() + units.size() > kRunUnits) {
-            Flush();
-            if (units.size() > kRunUnits) {
-                sink_.Put(units.data(), units.size());
-                return;
-            }
-        }
-        run_.append(units);
-    }
-    void Put(char16_t unit) {
-        if (run_.size() == kRunUnits) {
-            Flush();
-        }
-        run_.push_back(unit);
-    }
-    void Flush() {
-        if (!run_.empty()) {
-            sink_.Put(run_.data(), run_.size());
-            run_.clear();
-        }
-    }
-
-  private:
-    Utf16Sink& sink_;
-    WideString run_;
-};
-
-// What the serializer's formatter writes for a character it escapes; nothing for one it
-// writes as it is. Character data escapes & < > and the carriage return a parse would take
-// for a line end; an attribute value & < " and the three white space characters its
-// normalisation would change.
-std::u16string_view TextEscape(char16_t unit) {
-    switch (unit) {
-        case u'&':
-            return u"&amp;";
-        case u'<':
-            return u"&lt;";
-        case u'>':
-            return u"&gt;";
-        case u'\r':
-            return u"&#xD;";
-        default:
-            return {};
-    }
-}
-
-std::u16string_view AttributeEscape(char16_t unit) {
-    switch (unit) {
-        case u'&':
-            return u"&amp;";
-        case u'<':
-            return u"&lt;";
-        case u'"':
-            return u"&quot;";
-        case u'\n':
-            return u"&#xA;";
-        case u'\r':
-            return u"&#xD;";
-        case u'\t':
-            return u"&#x9;";
-        default:
-            return {};
-    }
-}
-
-template <typename Escape>
-void PutEscaped(RunWriter& out, std::u16string_view text, Escape escape) {
-    std::size_t plain = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const std::u16string_view replacement = escape(text[i]);
-        if (!replacement.empty()) {
-            out.Put(text.substr(plain, i - plain));
-            out.Put(replacement);
-            plain = i + 1;
-        }
-    }
-    out.Put(text.substr(plain));
-}
+using chart_text::RunWriter;
 
 bool HasColon(const XMLCh* name) {
     return XMLString::indexOf(name, u':') >= 0;
@@ -203,21 +112,11 @@ class ChartWrite final : public XMLDocumentHandler {
         BeforeChild();
         out_.Put(u'<');
         out_.Put(name);
-        if (!CollectAttributes(attributes, count, name)) {
+        if (!CollectAttributes(attributes, count)) {
             End(Outcome::NeedsTree);
             return;
         }
-        for (const Attribute& attribute : attributes_) {
-            out_.Put(u' ');
-            out_.Put(attribute.name);
-            out_.Put(u"=\"");
-            if (attribute.isMark) {
-                out_.Put(name);
-            } else {
-                PutEscaped(out_, attribute.value, AttributeEscape);
-            }
-            out_.Put(u'"');
-        }
+        chart_text::PutAttributes(out_, name, attributes_);
         if (isEmpty) {
             out_.Put(u"/>");
             --depth_;
@@ -246,7 +145,7 @@ class ChartWrite final : public XMLDocumentHandler {
             out_.Put(text);
             out_.Put(u"]]>");
         } else {
-            PutEscaped(out_, text, TextEscape);
+            chart_text::PutText(out_, text);
         }
     }
     void ignorableWhitespace(const XMLCh* chars, const XMLSize_t length,
@@ -297,20 +196,14 @@ class ChartWrite final : public XMLDocumentHandler {
     void PutDeclaration() {
         if (!declared_) {
             declared_ = true;
-            out_.Put(kDeclarationHead);
-            out_.Put(standalone_ ? u"yes" : u"no");
-            out_.Put(u"\" ?>");
+            chart_text::PutDeclaration(out_, standalone_);
         }
     }
 
-    // An element's attributes with its mark, in the tree's order: the order of their names,
-    // compared unit by unit, which its attribute map keeps to find them. False for an
-    // attribute the tree would write otherwise: a namespace declaration, a name with a prefix,
-    // or one a DTD gave.
-    bool CollectAttributes(const RefVectorOf<XMLAttr>& attributes, XMLSize_t count,
-                           const XMLCh* name) {
+    // An element's attributes, or false for one the tree would write otherwise: a namespace
+    // declaration, a name with a prefix, or one a DTD gave.
+    bool CollectAttributes(const RefVectorOf<XMLAttr>& attributes, XMLSize_t count) {
         attributes_.clear();
-        bool marked = false;
         for (XMLSize_t i = 0; i < count; ++i) {
             const XMLAttr* attribute = attributes.elementAt(i);
             const XMLCh* attributeName = attribute->getQName();
@@ -319,17 +212,7 @@ class ChartWrite final : public XMLDocumentHandler {
                 !attribute->getSpecified()) {
                 return false;
             }
-            const bool isMark = XMLString::equals(attributeName, kMarkName);
-            marked = marked || isMark;
-            attributes_.push_back({attributeName, attribute->getValue(), isMark});
-        }
-        if (!marked) {
-            attributes_.push_back({kMarkName, name, true});
-        }
-        if (attributes_.size() > 1) {
-            std::sort(
-                attributes_.begin(), attributes_.end(),
-                [](const Attribute& one, const Attribute& other) { return one.name < other.name; });
+            attributes_.push_back({attributeName, attribute->getValue(), false});
         }
         return true;
     }
@@ -374,14 +257,8 @@ class ChartWrite final : public XMLDocumentHandler {
         ChartWrite& write_;
     };
 
-    struct Attribute {
-        std::u16string_view name;
-        std::u16string_view value;
-        bool isMark;
-    };
-
     RunWriter out_;
-    std::vector<Attribute> attributes_;
+    std::vector<chart_text::Attribute> attributes_;
     bool declared_ = false;
     bool standalone_ = false;
     bool tagOpen_ = false;

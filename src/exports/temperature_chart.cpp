@@ -8,6 +8,7 @@
 
 #include "exports/marked_chart_tree.h"
 #include "exports/marked_chart_writer.h"
+#include "exports/plain_chart_writer.h"
 #include "exports/record_services.h"
 #include "text/xml_buffer_document.h"
 
@@ -59,6 +60,10 @@ bool TemperatureChart::WriteTo(Utf16Sink& out, const std::function<void()>& rest
     if (!present_) {
         return false;
     }
+    if (WritePlainMarkedChart(dayRecord_, out)) {
+        return true;
+    }
+    restart();
     switch (WriteMarkedChartOnePass(dayRecord_, out)) {
         case MarkedChartOutcome::Written:
             return true;

@@ -32,8 +32,9 @@ class TemperatureChart {
 
     // The day document marked and serialized, with the writer's XML declaration
     // (exports/marked_chart_tree.h says how); the empty text when there is no chart or the
-    // day document gives no document. Written in one pass where that pass can, the tree's
-    // way where not. Throws when the writer gives no text.
+    // day document gives no document. Written by the plain scanner where it takes the
+    // document, else in one pass where that pass can, else the tree's way. Throws when the
+    // writer gives no text.
     WideString WriteUtf16() const;
     // The same text in the system ANSI code page, encoded while it is written, so the whole
     // UTF-16 text is never held.

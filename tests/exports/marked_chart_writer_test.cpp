@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
-// The one-pass chart writer against the tree's way it keeps for the documents it leaves to a
-// tree (exports/marked_chart_tree.h): the same text for every day document it writes, the same
-// outcome where there is no document, and no tree asked for where a document needs none.
+// The plain scanner and the one-pass chart writer against the tree's way they keep for the
+// documents they leave (exports/marked_chart_tree.h): the same text for every day document they
+// write, the same outcome where there is no document, and no tree asked for where a document
+// needs none.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -10,6 +11,7 @@
 
 #include "exports/marked_chart_tree.h"
 #include "exports/marked_chart_writer.h"
+#include "exports/plain_chart_writer.h"
 #include "exports/temperature_chart.h"
 #include "platform/settings.h"
 #include "platform/wide_string.h"
@@ -73,10 +75,29 @@ struct ChartCase {
     const char* name;
     WideString day;
     Outcome outcome;
+    // Whether the plain scanner takes the document (it must, for these).
+    bool plain;
 };
+
+// The plain scanner's chart; nothing when it gives up.
+std::optional<WideString> Plain(const WideString& day) {
+    WideString text;
+    WideSink sink(text);
+    if (!WritePlainMarkedChart(day, sink)) {
+        return std::nullopt;
+    }
+    return text;
+}
 
 // Each case: the one pass decides as expected, and where it writes, it writes the tree's text.
 void ExpectAsTheTree(const ChartCase& c) {
+    const std::optional<WideString> plain = Plain(c.day);
+    EXPECT_EQ(plain.has_value(), c.plain) << c.name;
+    if (plain) {
+        const std::optional<WideString> tree = ByTree(c.day);
+        ASSERT_TRUE(tree) << c.name;
+        EXPECT_EQ(*plain, *tree) << c.name;
+    }
     const Written written = OnePass(c.day);
     ASSERT_EQ(written.outcome, c.outcome) << c.name;
     // What the tree gives for a document left to it is the tree's business alone.
@@ -94,50 +115,53 @@ void ExpectAsTheTree(const ChartCase& c) {
 
 TEST(MarkedChartWriter, WritesWhatTheTreeWrites) {
     const ChartCase cases[] = {
-        {"marks", u"<root><a>1</a><b><c/></b></root>", Outcome::Written},
-        {"declaration", u"<?xml version=\"1.0\" encoding=\"utf-8\"?><r/>", Outcome::Written},
-        {"standalone", u"<?xml version=\"1.0\" standalone=\"yes\"?><r/>", Outcome::Written},
-        {"standalone no", u"<?xml version=\"1.0\" standalone='no' ?>\n<r/>\n", Outcome::Written},
+        {"marks", u"<root><a>1</a><b><c/></b></root>", Outcome::Written, true},
+        {"declaration", u"<?xml version=\"1.0\" encoding=\"utf-8\"?><r/>", Outcome::Written, true},
+        {"standalone", u"<?xml version=\"1.0\" standalone=\"yes\"?><r/>", Outcome::Written, true},
+        {"standalone no", u"<?xml version=\"1.0\" standalone='no' ?>\n<r/>\n", Outcome::Written,
+         true},
         {"xid replaced where it stands", u"<r a=\"1\" xid=\"old\" b=\"2\"><s xid=''/></r>",
-         Outcome::Written},
-        {"other names kept", u"<r XID=\"1\" xidx=\"2\" id=\"3\"/>", Outcome::Written},
+         Outcome::Written, true},
+        {"other names kept", u"<r XID=\"1\" xidx=\"2\" id=\"3\"/>", Outcome::Written, true},
         {"attribute escapes",
          u"<r a=\"&amp;&lt;&gt;&quot;&apos;\" b='\"' c=\"&#9;&#10;&#13;\" d=\"x\ty\nz\r\nw\"/>",
-         Outcome::Written},
+         Outcome::Written, true},
         {"text escapes", u"<r>&amp;&lt;&gt;&quot;&apos; \" ' &#13; &#9; a\r\nb\rc</r>",
-         Outcome::Written},
-        {"CDATA", u"<r>a<![CDATA[<&>]] ]>]]>b<![CDATA[]]></r>", Outcome::Written},
+         Outcome::Written, true},
+        {"CDATA", u"<r>a<![CDATA[<&>]] ]>]]>b<![CDATA[]]></r>", Outcome::Written, false},
         {"comments and instructions",
          u"<!--before--><?pi  data ?><r><!-- in --><?empty?><a/><!--x--></r><!--after--><?end?>",
-         Outcome::Written},
-        {"white space", u"  \n<r>\n  <a> </a>\n\t</r>\n  ", Outcome::Written},
+         Outcome::Written, false},
+        {"white space", u"  \n<r>\n  <a> </a>\n\t</r>\n  ", Outcome::Written, true},
         {"wide and astral", u"<体温 值=\"三十六\">三十六 \U0001F600 &#x1F600;</体温>",
-         Outcome::Written},
-        {"empty element forms", u"<r><a></a><b/><c> </c></r>", Outcome::Written},
-        {"references split text", u"<r>a&amp;b&#65;c<x/>d</r>", Outcome::Written},
+         Outcome::Written, false},
+        {"empty element forms", u"<r><a></a><b/><c> </c></r>", Outcome::Written, true},
+        {"references split text", u"<r>a&amp;b&#65;c<x/>d</r>", Outcome::Written, true},
         // Not well-formed: the tree built up to the first fatal error.
-        {"empty", u"", Outcome::Written},
-        {"declaration alone", u"<?xml version=\"1.0\"?>", Outcome::Written},
-        {"comment alone", u"<!--c-->", Outcome::Written},
-        {"open elements", u"<r a=\"1\"><b>text<c>", Outcome::Written},
-        {"mismatched end", u"<r><a>1</b></r>", Outcome::Written},
-        {"bad reference", u"<r><a>1&bogus;2</a></r>", Outcome::Written},
-        {"bad attribute", u"<r><a x=1>t</a></r>", Outcome::Written},
-        {"after the root", u"<r/>text<s/>", Outcome::Written},
-        {"duplicate attribute", u"<r><a xid=\"1\" xid=\"2\"/></r>", Outcome::Written},
-        {"bad character", u"<r>a\u0001b</r>", Outcome::Written},
-        {"lone surrogate", WideString(u"<r>a") + char16_t(0xD800) + u"b</r>", Outcome::Written},
+        {"empty", u"", Outcome::Written, false},
+        {"declaration alone", u"<?xml version=\"1.0\"?>", Outcome::Written, false},
+        {"comment alone", u"<!--c-->", Outcome::Written, false},
+        {"open elements", u"<r a=\"1\"><b>text<c>", Outcome::Written, false},
+        {"mismatched end", u"<r><a>1</b></r>", Outcome::Written, false},
+        {"bad reference", u"<r><a>1&bogus;2</a></r>", Outcome::Written, false},
+        {"bad attribute", u"<r><a x=1>t</a></r>", Outcome::Written, false},
+        {"after the root", u"<r/>text<s/>", Outcome::Written, false},
+        {"duplicate attribute", u"<r><a xid=\"1\" xid=\"2\"/></r>", Outcome::Written, false},
+        {"bad character", u"<r>a\u0001b</r>", Outcome::Written, false},
+        {"lone surrogate", WideString(u"<r>a") + char16_t(0xD800) + u"b</r>", Outcome::Written,
+         false},
         // No document, either way.
-        {"too deep", Repeat(u"<a>", settings::kMaxElementDepth + 1), Outcome::NoDocument},
+        {"too deep", Repeat(u"<a>", settings::kMaxElementDepth + 1), Outcome::NoDocument, false},
         // Left to the tree.
-        {"doctype", u"<!DOCTYPE r><r/>", Outcome::NeedsTree},
-        {"internal subset", u"<!DOCTYPE r [<!ATTLIST r a CDATA 'd'>]><r/>", Outcome::NeedsTree},
-        {"prefix", u"<p:r xmlns:p=\"u\"/>", Outcome::NeedsTree},
-        {"default namespace", u"<r><a xmlns=\"u\"/></r>", Outcome::NeedsTree},
-        {"prefixed attribute", u"<r xml:lang=\"zh\"/>", Outcome::NeedsTree},
-        {"unbound prefix", u"<r><p:a/><b/></r>", Outcome::Written},
-        {"XML 1.1", u"<?xml version=\"1.1\"?><r/>", Outcome::NeedsTree},
-        {"unknown version", u"<?xml version=\"1.5\"?><r/>", Outcome::NeedsTree},
+        {"doctype", u"<!DOCTYPE r><r/>", Outcome::NeedsTree, false},
+        {"internal subset", u"<!DOCTYPE r [<!ATTLIST r a CDATA 'd'>]><r/>", Outcome::NeedsTree,
+         false},
+        {"prefix", u"<p:r xmlns:p=\"u\"/>", Outcome::NeedsTree, false},
+        {"default namespace", u"<r><a xmlns=\"u\"/></r>", Outcome::NeedsTree, false},
+        {"prefixed attribute", u"<r xml:lang=\"zh\"/>", Outcome::NeedsTree, false},
+        {"unbound prefix", u"<r><p:a/><b/></r>", Outcome::Written, false},
+        {"XML 1.1", u"<?xml version=\"1.1\"?><r/>", Outcome::NeedsTree, false},
+        {"unknown version", u"<?xml version=\"1.5\"?><r/>", Outcome::NeedsTree, false},
     };
     for (const ChartCase& c : cases) {
         ExpectAsTheTree(c);
@@ -148,7 +172,7 @@ TEST(MarkedChartWriter, WritesWhatTheTreeWrites) {
 TEST(MarkedChartWriter, TheDeepestAllowedNestingIsWritten) {
     const std::size_t levels = settings::kMaxElementDepth;
     ExpectAsTheTree(
-        {"at the limit", Repeat(u"<a>", levels) + Repeat(u"</a>", levels), Outcome::Written});
+        {"at the limit", Repeat(u"<a>", levels) + Repeat(u"</a>", levels), Outcome::Written, true});
 }
 
 // Through the chart as the export writes it: the ANSI text is the tree's text encoded, and a

@@ -1,0 +1,111 @@
+// SPDX-License-Identifier: Apache-2.0
+// The temperature chart's writing alone, on an 8 MiB day document held as the library's UTF-16:
+// the plain scanner (exports/plain_chart_writer.h) and the one pass
+// (exports/marked_chart_writer.h) against the tree's way they keep as their fallback,
+// both into the system ANSI code page, beside one conversion of the document to that code page,
+// the least any writing of the chart costs.
+#include <benchmark/benchmark.h>
+#include <xercesc/util/PlatformUtils.hpp>
+
+#include <string>
+
+#include "exports/marked_chart_tree.h"
+#include "exports/marked_chart_writer.h"
+#include "exports/plain_chart_writer.h"
+#include "platform/code_page.h"
+#include "ratio_report.h"
+#include "record_documents.h"
+#include "text/conversions.h"
+#include "text/utf16_sink.h"
+
+namespace {
+
+using emrclient::WideString;
+
+constexpr std::size_t kDayBytes = 8 << 20;
+constexpr char kPlain[] = "ChartWriter/plain_scanner/8MiB";
+constexpr char kOnePass[] = "ChartWriter/one_pass/8MiB";
+constexpr char kTree[] = "ChartWriter/tree/8MiB";
+constexpr char kConversion[] = "ChartWriter/conversion_only/8MiB";
+
+const WideString& Day() {
+    static const WideString day = [] {
+        const std::string text = emrclient::bench::TemperatureChartDocument(kDayBytes).text;
+        return emrclient::platform::DecodeAll(emrclient::platform::CodePage{"UTF-8"}, text.data(),
+                                              text.size());
+    }();
+    return day;
+}
+
+void Plain(benchmark::State& state) {
+    for (auto _ : state) {
+        std::string ansi;
+        emrclient::AnsiSink sink(ansi);
+        if (!emrclient::WritePlainMarkedChart(Day(), sink)) {
+            state.SkipWithError("the plain scanner did not take the chart");
+            return;
+        }
+        sink.Finish();
+        benchmark::DoNotOptimize(ansi.data());
+    }
+}
+
+void OnePass(benchmark::State& state) {
+    for (auto _ : state) {
+        std::string ansi;
+        emrclient::AnsiSink sink(ansi);
+        if (emrclient::WriteMarkedChartOnePass(Day(), sink) !=
+            emrclient::MarkedChartOutcome::Written) {
+            state.SkipWithError("the one pass did not write the chart");
+            return;
+        }
+        sink.Finish();
+        benchmark::DoNotOptimize(ansi.data());
+    }
+}
+
+void Tree(benchmark::State& state) {
+    for (auto _ : state) {
+        std::string ansi;
+        emrclient::AnsiSink sink(ansi);
+        emrclient::WriteMarkedChartByTree(Day(), sink);
+        sink.Finish();
+        benchmark::DoNotOptimize(ansi.data());
+    }
+}
+
+void Conversion(benchmark::State& state) {
+    for (auto _ : state) {
+        std::string ansi = emrclient::WideToAnsi(Day());
+        benchmark::DoNotOptimize(ansi.data());
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    xercesc::XMLPlatformUtils::Initialize();
+    benchmark::Initialize(&argc, argv);
+    for (auto [name, function] : {std::pair{kPlain, Plain}, std::pair{kOnePass, OnePass},
+                                  std::pair{kTree, Tree}, std::pair{kConversion, Conversion}}) {
+        benchmark::RegisterBenchmark(name, function)
+            ->Unit(benchmark::kMillisecond)
+            ->MinTime(0.3)
+            ->Repetitions(3);
+    }
+    emrclient::bench::BestTimeReporter times;
+    benchmark::RunSpecifiedBenchmarks(&times);
+    benchmark::Shutdown();
+    const double plain = times.Best(kPlain);
+    emrclient::bench::PrintRatio("chart writing, plain scanner vs the one pass",
+                                 plain / times.Best(kOnePass), 0);
+    emrclient::bench::PrintRatio("chart writing, plain scanner vs one conversion of the document",
+                                 plain / times.Best(kConversion), 0);
+    const double onePass = times.Best(kOnePass);
+    emrclient::bench::PrintRatio("chart writing, one pass vs the tree's way",
+                                 onePass / times.Best(kTree), 0);
+    emrclient::bench::PrintRatio("chart writing, one pass vs one conversion of the document",
+                                 onePass / times.Best(kConversion), 0);
+    xercesc::XMLPlatformUtils::Terminate();
+    return 0;
+}

@@ -1,0 +1,482 @@
+// SPDX-License-Identifier: Apache-2.0
+#include "exports/plain_chart_writer.h"
+
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+#include "exports/marked_chart_text.h"
+#include "platform/settings.h"
+
+namespace emrclient {
+
+namespace {
+
+using chart_text::RunWriter;
+
+// Attributes a tag may have before the scanner leaves it to the general parser; their names
+// are compared one by one.
+constexpr std::size_t kMaxAttributes = 16;
+
+bool IsSpace(char16_t unit) {
+    return unit == u' ' || unit == u'\t' || unit == u'\n' || unit == u'\r';
+}
+bool IsNameStart(char16_t unit) {
+    return (unit >= u'a' && unit <= u'z') || (unit >= u'A' && unit <= u'Z') || unit == u'_';
+}
+bool IsNameUnit(char16_t unit) {
+    return IsNameStart(unit) || (unit >= u'0' && unit <= u'9') || unit == u'.' || unit == u'-';
+}
+// A character of XML 1.0 that takes one unit.
+bool IsSingleUnitChar(char16_t unit) {
+    return unit >= 0x20 ? (unit < 0xD800 || (unit >= 0xE000 && unit <= 0xFFFD))
+                        : (unit == u'\t' || unit == u'\n' || unit == u'\r');
+}
+bool IsHighSurrogate(char16_t unit) {
+    return unit >= 0xD800 && unit <= 0xDBFF;
+}
+bool IsLowSurrogate(char16_t unit) {
+    return unit >= 0xDC00 && unit <= 0xDFFF;
+}
+
+bool EqualsIgnoringAsciiCase(std::u16string_view text, std::u16string_view lower) {
+    if (text.size() != lower.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char16_t unit = text[i] >= u'A' && text[i] <= u'Z' ? text[i] + 32 : text[i];
+        if (unit != lower[i]) {
+            return false;
+        }
+    }
+    return true;
+}
+
+class PlainChart {
+  public:
+    PlainChart(std::u16string_view text, Utf16Sink& sink)
+        : p_(text.data()), end_(text.data() + text.size()), out_(sink) {}
+
+    bool Write() {
+        bool standalone = false;
+        if (!Declaration(standalone)) {
+            return false;
+        }
+        chart_text::PutDeclaration(out_, standalone);
+        SkipSpace();
+        if (!At(u'<') || p_ + 1 >= end_ || !IsNameStart(p_[1])) {
+            return false;
+        }
+        if (!Root()) {
+            return false;
+        }
+        SkipSpace();
+        if (p_ != end_) {
+            return false;
+        }
+        out_.Flush();
+        return true;
+    }
+
+  private:
+    // ---- The prolog.
+    bool At(char16_t unit) const { return p_ < end_ && *p_ == unit; }
+    bool Take(std::u16string_view literal) {
+        if (std::u16string_view(p_, std::size_t(end_ - p_)).substr(0, literal.size()) != literal) {
+            return false;
+        }
+        p_ += literal.size();
+        return true;
+    }
+    bool SkipSpace() {
+        const char16_t* start = p_;
+        while (p_ < end_ && IsSpace(*p_)) {
+            ++p_;
+        }
+        return p_ != start;
+    }
+    // S? '=' S? then a quoted value of name units; its text.
+    bool PseudoAttribute(std::u16string_view& value) {
+        SkipSpace();
+        if (!Take(u"=")) {
+            return false;
+        }
+        SkipSpace();
+        if (!At(u'"') && !At(u'\'')) {
+            return false;
+        }
+        const char16_t quote = *p_++;
+        const char16_t* start = p_;
+        while (p_ < end_ && IsNameUnit(*p_)) {
+            ++p_;
+        }
+        value = std::u16string_view(start, std::size_t(p_ - start));
+        return Take(std::u16string_view(&quote, 1));
+    }
+    // "<?xml version="1.0" encoding="..." standalone="..."?>" at the very start, its parts
+    // but the version optional; none at all is fine too.
+    bool Declaration(bool& standalone) {
+        if (!Take(u"<?xml")) {
+            return true;
+        }
+        std::u16string_view value;
+        if (!SkipSpace() || !Take(u"version") || !PseudoAttribute(value) || value != u"1.0") {
+            return false;
+        }
+        bool spaced = SkipSpace();
+        if (spaced && Take(u"encoding")) {
+            if (!PseudoAttribute(value) || !(EqualsIgnoringAsciiCase(value, u"utf-8") ||
+                                             EqualsIgnoringAsciiCase(value, u"utf-16") ||
+                                             EqualsIgnoringAsciiCase(value, u"gbk") ||
+                                             EqualsIgnoringAsciiCase(value, u"gb2312") ||
+                                             EqualsIgnoringAsciiCase(value, u"gb18030"))) {
+                return false;
+            }
+            spaced = SkipSpace();
+        }
+        if (spaced && Take(u"standalone")) {
+            if (!PseudoAttribute(value) || (value != u"yes" && value != u"no")) {
+                return false;
+            }
+            standalone = value == u"yes";
+            SkipSpace();
+        }
+        return Take(u"?>");
+    }
+
+    // ---- Names and references.
+    bool Name(std::u16string_view& name) {
+        if (p_ >= end_ || !IsNameStart(*p_)) {
+            return false;
+        }
+        const char16_t* start = p_++;
+        while (p_ < end_ && IsNameUnit(*p_)) {
+            ++p_;
+        }
+        name = std::u16string_view(start, std::size_t(p_ - start));
+        return true;
+    }
+
+    // A reference after its '&': the character's units (one or two), or false.
+    bool Reference(char16_t units[2], std::size_t& count) {
+        count = 1;
+        if (Take(u"lt;")) {
+            units[0] = u'<';
+        } else if (Take(u"gt;")) {
+            units[0] = u'>';
+        } else if (Take(u"amp;")) {
+            units[0] = u'&';
+        } else if (Take(u"quot;")) {
+            units[0] = u'"';
+        } else if (Take(u"apos;")) {
+            units[0] = u'\'';
+        } else if (Take(u"#")) {
+            return CharacterReference(units, count);
+        } else {
+            return false;
+        }
+        return true;
+    }
+    bool CharacterReference(char16_t units[2], std::size_t& count) {
+        const bool hex = Take(u"x");
+        std::uint32_t value = 0;
+        std::size_t digits = 0;
+        for (; p_ < end_ && *p_ != u';'; ++p_, ++digits) {
+            const char16_t unit = *p_;
+            std::uint32_t digit;
+            if (unit >= u'0' && unit <= u'9') {
+                digit = unit - u'0';
+            } else if (hex && unit >= u'a' && unit <= u'f') {
+                digit = unit - u'a' + 10;
+            } else if (hex && unit >= u'A' && unit <= u'F') {
+                digit = unit - u'A' + 10;
+            } else {
+                return false;
+            }
+            if (digits >= 8) {
+                return false;
+            }
+            value = value * (hex ? 16 : 10) + digit;
+        }
+        if (digits == 0 || !Take(u";")) {
+            return false;
+        }
+        if (value <= 0xFFFF) {
+            units[0] = char16_t(value);
+            count = 1;
+            return IsSingleUnitChar(units[0]);
+        }
+        if (value > 0x10FFFF) {
+            return false;
+        }
+        value -= 0x10000;
+        units[0] = char16_t(0xD800 + (value >> 10));
+        units[1] = char16_t(0xDC00 + (value & 0x3FF));
+        count = 2;
+        return true;
+    }
+
+    // A surrogate pair at p_, taken; false for a lone surrogate.
+    bool TakePair() {
+        if (!IsHighSurrogate(*p_) || p_ + 1 >= end_ || !IsLowSurrogate(p_[1])) {
+            return false;
+        }
+        p_ += 2;
+        return true;
+    }
+
+    // ---- Elements.
+    // The start tag after its '<'; false for anything the scanner does not take.
+    bool StartTag(bool& empty) {
+        std::u16string_view name;
+        if (!Name(name)) {
+            return false;
+        }
+        attributes_.clear();
+        values_.clear();
+        valueEnds_.clear();
+        for (;;) {
+            const bool spaced = SkipSpace();
+            if (Take(u">")) {
+                empty = false;
+                break;
+            }
+            if (Take(u"/>")) {
+                empty = true;
+                break;
+            }
+            std::u16string_view attributeName;
+            if (!spaced || attributes_.size() == kMaxAttributes || !Name(attributeName) ||
+                attributeName == u"xmlns" || !AttributeValue(attributeName)) {
+                return false;
+            }
+        }
+        MendArenaViews();
+        out_.Put(u'<');
+        out_.Put(name);
+        chart_text::PutAttributes(out_, name, attributes_);
+        if (empty) {
+            out_.Put(u"/>");
+        } else {
+            open_.push_back(name);
+            tagOpen_ = true;
+        }
+        return true;
+    }
+
+    // Eq and the value of the attribute named name, normalised: literal white space becomes a
+    // space, a reference its character.
+    bool AttributeValue(std::u16string_view name) {
+        for (const chart_text::Attribute& earlier : attributes_) {
+            if (earlier.name == name) {
+                return false;
+            }
+        }
+        SkipSpace();
+        if (!Take(u"=")) {
+            return false;
+        }
+        SkipSpace();
+        if (!At(u'"') && !At(u'\'')) {
+            return false;
+        }
+        const char16_t quote = *p_++;
+        const char16_t* start = p_;
+        // Plain values are taken where they lie; one that changes goes to the arena.
+        bool inArena = false;
+        const std::size_t arenaStart = values_.size();
+        for (;;) {
+            if (p_ >= end_) {
+                return false;
+            }
+            const char16_t unit = *p_;
+            if (unit == quote) {
+                break;
+            }
+            if (unit == u'<') {
+                return false;
+            }
+            const bool changes = unit == u'&' || unit == u'\t' || unit == u'\n' || unit == u'\r';
+            if (changes && !inArena) {
+                values_.append(start, std::size_t(p_ - start));
+                inArena = true;
+            }
+            if (unit == u'&') {
+                ++p_;
+                char16_t units[2];
+                std::size_t count = 0;
+                if (!Reference(units, count)) {
+                    return false;
+                }
+                values_.append(units, count);
+            } else if (changes) {
+                ++p_;
+                if (unit == u'\r' && At(u'\n')) {
+                    ++p_;
+                }
+                values_.push_back(u' ');
+            } else if (IsSingleUnitChar(unit)) {
+                if (inArena) {
+                    values_.push_back(unit);
+                }
+                ++p_;
+            } else {
+                const char16_t* pair = p_;
+                if (!TakePair()) {
+                    return false;
+                }
+                if (inArena) {
+                    values_.append(pair, 2);
+                }
+            }
+        }
+        const std::u16string_view value(start, std::size_t(p_ - start));
+        ++p_;
+        // An arena value's view is made once the tag is read, as the arena may still move.
+        attributes_.push_back({name, inArena ? std::u16string_view() : value, false});
+        valueEnds_.push_back(inArena ? std::pair{arenaStart, values_.size()}
+                                     : std::pair{kNotInArena, std::size_t{0}});
+        return true;
+    }
+    void MendArenaViews() {
+        for (std::size_t i = 0; i < attributes_.size(); ++i) {
+            const auto [start, end] = valueEnds_[i];
+            if (start != kNotInArena) {
+                attributes_[i].value = std::u16string_view(values_).substr(start, end - start);
+            }
+        }
+    }
+
+    // A node of the open element comes: its start tag is closed.
+    void BeforeChild() {
+        if (tagOpen_) {
+            out_.Put(u'>');
+            tagOpen_ = false;
+        }
+    }
+
+    // Character data up to the next '<' (not taken); false for an error or for what the
+    // scanner does not take.
+    bool CharacterData() {
+        const char16_t* run = p_;
+        const auto flush = [&] {
+            if (p_ != run) {
+                BeforeChild();
+                out_.Put(std::u16string_view(run, std::size_t(p_ - run)));
+            }
+        };
+        while (p_ < end_) {
+            const char16_t unit = *p_;
+            if (unit > u'>' && unit != u']' && unit < 0xD800) {
+                ++p_;
+                continue;
+            }
+            if (unit == u'<') {
+                break;
+            }
+            if (unit == u'&' || unit == u'>' || unit == u'\r') {
+                flush();
+                BeforeChild();
+                ++p_;
+                if (unit == u'&') {
+                    char16_t units[2];
+                    std::size_t count = 0;
+                    if (!Reference(units, count)) {
+                        return false;
+                    }
+                    chart_text::PutText(out_, std::u16string_view(units, count));
+                } else if (unit == u'>') {
+                    // "]]>" ends no CDATA here: the parse fails on it.
+                    if (p_ - 3 >= run && p_[-2] == u']' && p_[-3] == u']') {
+                        return false;
+                    }
+                    out_.Put(u"&gt;");
+                } else {
+                    if (At(u'\n')) {
+                        ++p_;
+                    }
+                    out_.Put(u'\n');
+                }
+                run = p_;
+            } else if (IsSingleUnitChar(unit)) {
+                ++p_;
+            } else if (!TakePair()) {
+                return false;
+            }
+        }
+        flush();
+        return true;
+    }
+
+    // The root element from its '<' to the end of its end tag.
+    bool Root() {
+        ++p_;
+        bool empty = false;
+        if (!StartTag(empty)) {
+            return false;
+        }
+        while (!open_.empty()) {
+            if (!CharacterData() || p_ >= end_) {
+                return false;
+            }
+            // At '<'.
+            ++p_;
+            if (At(u'/')) {
+                ++p_;
+                if (!EndTag()) {
+                    return false;
+                }
+            } else {
+                if (open_.size() >= settings::kMaxElementDepth) {
+                    return false;
+                }
+                BeforeChild();
+                if (!StartTag(empty)) {
+                    return false;
+                }
+            }
+        }
+        return true;
+    }
+
+    bool EndTag() {
+        std::u16string_view name;
+        if (!Name(name) || name != open_.back()) {
+            return false;
+        }
+        SkipSpace();
+        if (!Take(u">")) {
+            return false;
+        }
+        if (tagOpen_) {
+            out_.Put(u"/>");
+            tagOpen_ = false;
+        } else {
+            out_.Put(u"</");
+            out_.Put(name);
+            out_.Put(u'>');
+        }
+        open_.pop_back();
+        return true;
+    }
+
+    static constexpr std::size_t kNotInArena = ~std::size_t{0};
+
+    const char16_t* p_;
+    const char16_t* end_;
+    RunWriter out_;
+    std::vector<std::u16string_view> open_;
+    bool tagOpen_ = false;
+    std::vector<chart_text::Attribute> attributes_;
+    // Normalised attribute values, and where each tag's ones start and end in it.
+    WideString values_;
+    std::vector<std::pair<std::size_t, std::size_t>> valueEnds_;
+};
+
+}  // namespace
+
+bool WritePlainMarkedChart(std::u16string_view dayRecord, Utf16Sink& out) {
+    return PlainChart(dayRecord, out).Write();
+}
+
+}  // namespace emrclient
