@@ -48,6 +48,9 @@ inline std::size_t EncodeAllInto(const CodePage& cp, const char16_t* text, std::
 std::size_t EncodeAllInto(const CodePage& cp, const char16_t* text, std::size_t length, char* out);
 #endif
 
+// Room enough for EncodeAllInto's bytes of length units and its one byte more.
+std::size_t EncodedBytesBound(const CodePage& cp, std::size_t length);
+
 // True when texts encode the same in pieces as whole, provided no character is cut in two:
 // the code page keeps no state from one character to the next (no shift states, no
 // byte-order mark written at the start).

@@ -90,10 +90,17 @@ void AnsiPieceEncoder::Finish() {
     }
 }
 
+// Through a scratch buffer kept for the pieces: no string made for each, and the conversion's
+// own path for ASCII runs.
 void AnsiPieceEncoder::Encode(const char16_t* units, std::size_t count) {
-    if (count > 0) {
-        out_ += platform::EncodeAll(codePage_, units, count);
+    if (count == 0) {
+        return;
     }
+    const std::size_t room = platform::EncodedBytesBound(codePage_, count);
+    if (scratch_.size() < room) {
+        scratch_.resize(room);
+    }
+    out_.append(scratch_.data(), platform::EncodeAllInto(codePage_, units, count, scratch_.data()));
 }
 
 platform::CodePage GetThreadAnsiCodePage() {

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/code_page.h"
 #include "platform/settings.h"
@@ -46,6 +47,7 @@ class AnsiPieceEncoder {
     std::string& out_;
     char16_t heldBack_ = 0;
     WideString whole_;
+    std::vector<char> scratch_;
 };
 
 // Code page of the calling thread's locale; looked up on every call.

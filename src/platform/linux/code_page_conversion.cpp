@@ -231,6 +231,10 @@ std::size_t EncodeAroundAsciiRuns(UConverter* converter, const char16_t* text, s
 
 }  // namespace
 
+std::size_t EncodedBytesBound(const CodePage& cp, std::size_t length) {
+    return (length + 10) * std::max<std::size_t>(TraitsOf(cp.converterName).maxCharSize, 1) + 1;
+}
+
 // As EncodeAll, a text is taken up to the most units ICU takes in one call.
 std::size_t EncodeAllInto(const CodePage& cp, const char16_t* text, std::size_t length, char* out) {
     const ConverterTraits traits = TraitsOf(cp.converterName);

@@ -83,6 +83,12 @@ bool EncodesPieceByPiece(const CodePage&) {
     return true;
 }
 
+// No Windows code page takes more than four bytes for a UTF-16 unit (GB18030 and UTF-8 do
+// for some).
+std::size_t EncodedBytesBound(const CodePage&, std::size_t length) {
+    return 4 * length + 1;
+}
+
 std::string EncodeAll(const CodePage& cp, const char16_t* text, std::size_t length) {
     if (length == 0 || !FitsInt(length)) {
         return std::string();
