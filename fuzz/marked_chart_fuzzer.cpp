@@ -2,7 +2,8 @@
 // The plain scanner and the one-pass chart writer against the tree's way they keep for the
 // documents they leave (exports/marked_chart_tree.h), on arbitrary day documents: where either
 // writes a chart it is the tree's text unit for unit, and where the one pass finds no document
-// the tree finds none.
+// the tree finds none; and the composite record's parts made of it, as base record and as day
+// document, are the tree's.
 // The input's bytes are read as UTF-8, as a reply's are.
 #include <xercesc/util/PlatformUtils.hpp>
 
@@ -13,6 +14,7 @@
 #include <optional>
 #include <string>
 
+#include "exports/composite_record.h"
 #include "exports/marked_chart_tree.h"
 #include "exports/marked_chart_writer.h"
 #include "exports/plain_chart_writer.h"
@@ -48,6 +50,46 @@ std::size_t FirstDifference(const WideString& one, const WideString& other) {
     return at;
 }
 
+// A part's text in the composite record; nothing when appending it threw.
+template <typename Append>
+std::optional<WideString> Part(Append&& append) {
+    WideString record;
+    try {
+        append(record);
+    } catch (...) {
+        return std::nullopt;
+    }
+    return record;
+}
+
+// The composite record's parts of the input, as base record and as day document, against the
+// tree's way with each.
+void CheckCompositeParts(const WideString& text) {
+    const auto base =
+        Part([&](WideString& record) { emrclient::AppendBaseRecordPart(record, text); });
+    const auto baseByTree =
+        Part([&](WideString& record) { emrclient::AppendPartByTree(record, text); });
+    if (base != baseByTree) {
+        std::fprintf(stderr, "composite record: the base record part differs from the tree's\n");
+        std::abort();
+    }
+    const auto chart = Part([&](WideString& record) {
+        emrclient::AppendChartPart(record, emrclient::TemperatureChart::OfDayRecord(text));
+    });
+    // The chart's text the tree's way, parsed again; a throw of either is the part's.
+    const auto chartPartByTree = Part([&](WideString& record) {
+        WideString chartText;
+        emrclient::WideSink sink(chartText);
+        if (emrclient::WriteMarkedChartByTree(text, sink)) {
+            emrclient::AppendPartByTree(record, chartText);
+        }
+    });
+    if (chart != chartPartByTree) {
+        std::fprintf(stderr, "composite record: the chart part differs from the tree's\n");
+        std::abort();
+    }
+}
+
 }  // namespace
 
 // The fuzzer links the library's objects without its load hook, so it starts Xerces-C itself,
@@ -64,23 +106,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     WideString plain;
     emrclient::WideSink plainSink(plain);
     if (emrclient::WritePlainMarkedChart(day, plainSink)) {
-        const std::optional<WideString> tree = ByTree(day);
-        if (!tree || *tree != plain) {
+        const std::optional<WideString> treeText = ByTree(day);
+        if (!treeText || *treeText != plain) {
             std::fprintf(stderr,
                          "marked chart: the plain scanner wrote %zu units, the tree %s; first "
                          "difference at unit %zu\n",
-                         plain.size(), tree ? std::to_string(tree->size()).c_str() : "nothing",
-                         tree ? FirstDifference(plain, *tree) : 0);
+                         plain.size(),
+                         treeText ? std::to_string(treeText->size()).c_str() : "nothing",
+                         treeText ? FirstDifference(plain, *treeText) : 0);
             std::abort();
         }
     }
     WideString onePass;
     emrclient::WideSink sink(onePass);
     const MarkedChartOutcome outcome = emrclient::WriteMarkedChartOnePass(day, sink);
+    const std::optional<WideString> tree = ByTree(day);
+    CheckCompositeParts(day);
     if (outcome == MarkedChartOutcome::NeedsTree) {
         return 0;
     }
-    const std::optional<WideString> tree = ByTree(day);
     if (outcome == MarkedChartOutcome::NoDocument) {
         if (tree) {
             std::fprintf(stderr, "marked chart: no document in one pass, %zu units by the tree\n",

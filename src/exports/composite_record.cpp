@@ -4,10 +4,14 @@
 #include <xercesc/dom/DOMDocument.hpp>
 #include <xercesc/dom/DOMElement.hpp>
 
+#include "exports/marked_chart_text.h"
+#include "exports/marked_chart_writer.h"
+#include "exports/plain_chart_writer.h"
 #include "exports/record_fetches.h"
 #include "exports/root_rename.h"
 #include "exports/temperature_chart.h"
 #include "text/dom_writer.h"
+#include "text/utf16_sink.h"
 #include "text/xml_buffer_document.h"
 
 namespace emrclient {
@@ -21,9 +25,31 @@ constexpr char16_t kCompositeTail[] = u"</root>";
 // The base record's type in the composite record.
 constexpr char16_t kBaseRecordType[] = u"2";
 
-// Appends the part's document element, its root elements renamed to sub_root; a part that
-// gives no document element is left out.
-void AppendSubDocument(WideString& body, const WideString& part, DomWriter& writer) {
+// Appends what form takes of text, written without a tree: by the plain scanner where it takes
+// the text, else in one pass. False, with nothing appended, when neither can write it as the
+// tree would; true when the text gives no document element, nothing appended either.
+bool AppendWithoutTree(WideString& body, const WideString& text, const chart_text::Form& form) {
+    WideString element;
+    WideSink sink(element);
+    if (!WritePlainMarkedChart(text, sink, form)) {
+        element.clear();
+        switch (WriteMarkedChartOnePass(text, sink, form)) {
+            case MarkedChartOutcome::Written:
+                break;
+            case MarkedChartOutcome::NoDocument:
+                return true;
+            case MarkedChartOutcome::NeedsTree:
+                return false;
+        }
+    }
+    RenameRootElements(element);
+    body += element;
+    return true;
+}
+
+}  // namespace
+
+void AppendPartByTree(WideString& record, const WideString& part) {
     XmlBufferDocument holder(part);
     DOMDocument* document = holder.GetDocument();
     if (document == nullptr || document->getDocumentElement() == nullptr) {
@@ -31,24 +57,34 @@ void AppendSubDocument(WideString& body, const WideString& part, DomWriter& writ
     }
     // Writing the part stays under its parse's bound.
     holder.BoundFurtherWork();
-    WideString text = writer.Write(*document->getDocumentElement());
+    WideString text = DomWriter().Write(*document->getDocumentElement());
     RenameRootElements(text);
-    body += text;
+    record += text;
 }
 
-}  // namespace
+void AppendBaseRecordPart(WideString& record, const WideString& baseRecord) {
+    if (!AppendWithoutTree(record, baseRecord, chart_text::kElement)) {
+        AppendPartByTree(record, baseRecord);
+    }
+}
 
-// The chart is written as text and parsed again, like the base record, so both parts go
-// through the same steps. Its own document is gone before the text is parsed.
+// Written from the day document, marked, as the tree writes the chart's own text parsed again.
+// Where that takes a tree, the chart is written as text and parsed again, like the base record.
+void AppendChartPart(WideString& record, const TemperatureChart& chart) {
+    const WideString* day = chart.DayRecord();
+    if (day == nullptr || !AppendWithoutTree(record, *day, chart_text::kMarkedElement)) {
+        AppendPartByTree(record, chart.WriteUtf16());
+    }
+}
+
 WideString FetchCompositeRecord(const WideString& server, const WideString& patientId,
                                 const WideString& residenceNo, CallTrace* trace) {
-    DomWriter writer;
-    WideString body;
-    AppendSubDocument(body, FetchRecordXml(server, residenceNo, kBaseRecordType, trace), writer);
-    const WideString chart =
-        TemperatureChart::Fetch(server, patientId, residenceNo, trace).WriteUtf16();
-    AppendSubDocument(body, chart, writer);
-    return kCompositeHead + body + kCompositeTail;
+    WideString record = kCompositeHead;
+    // The base record's text is gone before the chart is fetched.
+    AppendBaseRecordPart(record, FetchRecordXml(server, residenceNo, kBaseRecordType, trace));
+    AppendChartPart(record, TemperatureChart::Fetch(server, patientId, residenceNo, trace));
+    record += kCompositeTail;
+    return record;
 }
 
 }  // namespace emrclient

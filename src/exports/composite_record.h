@@ -3,6 +3,7 @@
 // one root element.
 #pragma once
 
+#include "exports/temperature_chart.h"
 #include "platform/wide_string.h"
 #include "soap/call_trace.h"
 
@@ -15,5 +16,13 @@ namespace emrclient {
 // recorded in trace when the call log is on.
 WideString FetchCompositeRecord(const WideString& server, const WideString& patientId,
                                 const WideString& residenceNo, CallTrace* trace);
+
+// The two parts as FetchCompositeRecord appends them to record: each written without a tree
+// where that can be done exactly, the tree's way where not.
+void AppendBaseRecordPart(WideString& record, const WideString& baseRecord);
+void AppendChartPart(WideString& record, const TemperatureChart& chart);
+// The tree's way with a part's text: parsed, its document element written and its root elements
+// renamed; nothing when it gives no document element. Throws when the writer gives no text.
+void AppendPartByTree(WideString& record, const WideString& part);
 
 }  // namespace emrclient

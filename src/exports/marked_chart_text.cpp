@@ -59,6 +59,10 @@ void PutEscaped(RunWriter& out, std::u16string_view text, Escape escape) {
     out.Put(text.substr(plain));
 }
 
+bool ByName(const Attribute& one, const Attribute& other) {
+    return one.name < other.name;
+}
+
 void PutMark(RunWriter& out, std::u16string_view name) {
     out.Put(u" xid=\"");
     out.Put(name);
@@ -85,7 +89,17 @@ void PutText(RunWriter& out, std::u16string_view text) {
     PutEscaped(out, text, TextEscape);
 }
 
-void PutAttributes(RunWriter& out, std::u16string_view name, std::vector<Attribute>& attributes) {
+void PutAttributes(RunWriter& out, std::u16string_view name, std::vector<Attribute>& attributes,
+                   bool marked) {
+    if (!marked) {
+        if (attributes.size() > 1) {
+            std::sort(attributes.begin(), attributes.end(), ByName);
+        }
+        for (const Attribute& attribute : attributes) {
+            PutAttribute(out, attribute);
+        }
+        return;
+    }
     // Most elements of a chart have no attribute or one.
     if (attributes.empty()) {
         PutMark(out, name);
@@ -102,21 +116,17 @@ void PutAttributes(RunWriter& out, std::u16string_view name, std::vector<Attribu
         }
         return;
     }
-    bool marked = false;
+    bool hasMark = false;
     for (Attribute& attribute : attributes) {
         if (attribute.name == kMarkName) {
             attribute.isMark = true;
-            marked = true;
+            hasMark = true;
         }
     }
-    if (!marked) {
+    if (!hasMark) {
         attributes.push_back({kMarkName, name, true});
     }
-    if (attributes.size() > 1) {
-        std::sort(
-            attributes.begin(), attributes.end(),
-            [](const Attribute& one, const Attribute& other) { return one.name < other.name; });
-    }
+    std::sort(attributes.begin(), attributes.end(), ByName);
     for (const Attribute& attribute : attributes) {
         if (attribute.isMark) {
             PutMark(out, name);

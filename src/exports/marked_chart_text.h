@@ -19,6 +19,20 @@ namespace emrclient::chart_text {
 
 inline constexpr char16_t kMarkName[] = u"xid";
 
+// What a writer makes of a document.
+struct Form {
+    // Every element given its mark.
+    bool marked;
+    // The declaration and the nodes around the document element; else the document element
+    // alone, as the tree writes that element by itself.
+    bool wholeDocument;
+};
+// The temperature chart, as InitParser2 type 6 gives it.
+inline constexpr Form kChart{true, true};
+// A part of the composite record: the chart's document element, marked, or the base record's.
+inline constexpr Form kMarkedElement{true, false};
+inline constexpr Form kElement{false, false};
+
 // The text gathered into runs before it goes to the sink: it comes a few units at a time.
 class RunWriter {
   public:
@@ -69,10 +83,11 @@ struct Attribute {
     bool isMark;
 };
 
-// The attributes of an element named name, as the tree writes them once marked: an xid
-// attribute among them becomes the mark, or the mark is added; all go in the order of their
-// names compared unit by unit, which the tree's attribute map keeps. Each as ' name="value"',
-// the value's & < " TAB LF and CR escaped. Reorders attributes.
-void PutAttributes(RunWriter& out, std::u16string_view name, std::vector<Attribute>& attributes);
+// The attributes of an element named name, as the tree writes them: in the order of their
+// names compared unit by unit, which the tree's attribute map keeps, each as ' name="value"'
+// with the value's & < " TAB LF and CR escaped. When marked, an xid attribute among them
+// becomes the mark, or the mark is added. Reorders attributes.
+void PutAttributes(RunWriter& out, std::u16string_view name, std::vector<Attribute>& attributes,
+                   bool marked);
 
 }  // namespace emrclient::chart_text

@@ -57,7 +57,7 @@ bool PrologDeclaresMore(std::u16string_view text) {
 // for is whether an element has children: its start tag stays open until the next event.
 class ChartWrite final : public XMLDocumentHandler {
   public:
-    explicit ChartWrite(Utf16Sink& sink) : out_(sink) {}
+    ChartWrite(Utf16Sink& sink, const chart_text::Form& form) : out_(sink), form_(form) {}
 
     Outcome Run(const WideString& text) {
         if (PrologDeclaresMore(text)) {
@@ -116,7 +116,7 @@ class ChartWrite final : public XMLDocumentHandler {
             End(Outcome::NeedsTree);
             return;
         }
-        chart_text::PutAttributes(out_, name, attributes_);
+        chart_text::PutAttributes(out_, name, attributes_, form_.marked);
         if (isEmpty) {
             out_.Put(u"/>");
             --depth_;
@@ -154,7 +154,7 @@ class ChartWrite final : public XMLDocumentHandler {
     }
 
     void docComment(const XMLCh* comment) override {
-        if (ended_) {
+        if (ended_ || !Written()) {
             return;
         }
         BeforeChild();
@@ -164,7 +164,7 @@ class ChartWrite final : public XMLDocumentHandler {
     }
 
     void docPI(const XMLCh* target, const XMLCh* data) override {
-        if (ended_) {
+        if (ended_ || !Written()) {
             return;
         }
         BeforeChild();
@@ -192,9 +192,13 @@ class ChartWrite final : public XMLDocumentHandler {
     }
 
   private:
+    // Whether a node here is written: outside the document element only for the whole
+    // document.
+    bool Written() const { return form_.wholeDocument || !openStarts_.empty(); }
+
     // The serializer writes the declaration before the document's first child.
     void PutDeclaration() {
-        if (!declared_) {
+        if (!declared_ && form_.wholeDocument) {
             declared_ = true;
             chart_text::PutDeclaration(out_, standalone_);
         }
@@ -258,6 +262,7 @@ class ChartWrite final : public XMLDocumentHandler {
     };
 
     RunWriter out_;
+    const chart_text::Form form_;
     std::vector<chart_text::Attribute> attributes_;
     bool declared_ = false;
     bool standalone_ = false;
@@ -282,8 +287,9 @@ class ChartWrite final : public XMLDocumentHandler {
 
 }  // namespace
 
-MarkedChartOutcome WriteMarkedChartOnePass(const WideString& dayRecord, Utf16Sink& out) {
-    return ChartWrite(out).Run(dayRecord);
+MarkedChartOutcome WriteMarkedChartOnePass(const WideString& dayRecord, Utf16Sink& out,
+                                           const chart_text::Form& form) {
+    return ChartWrite(out, form).Run(dayRecord);
 }
 
 }  // namespace emrclient

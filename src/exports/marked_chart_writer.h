@@ -16,6 +16,7 @@
 //   - one the parser reports an error or a warning for that is not fatal.
 #pragma once
 
+#include "exports/marked_chart_text.h"
 #include "platform/wide_string.h"
 #include "text/utf16_sink.h"
 
@@ -31,6 +32,9 @@ enum class MarkedChartOutcome {
     NeedsTree,
 };
 
-MarkedChartOutcome WriteMarkedChartOnePass(const WideString& dayRecord, Utf16Sink& out);
+// With the form of a part of the composite record, a document that gives no document element
+// writes nothing.
+MarkedChartOutcome WriteMarkedChartOnePass(const WideString& dayRecord, Utf16Sink& out,
+                                           const chart_text::Form& form = chart_text::kChart);
 
 }  // namespace emrclient

@@ -54,15 +54,17 @@ bool EqualsIgnoringAsciiCase(std::u16string_view text, std::u16string_view lower
 
 class PlainChart {
   public:
-    PlainChart(std::u16string_view text, Utf16Sink& sink)
-        : p_(text.data()), end_(text.data() + text.size()), out_(sink) {}
+    PlainChart(std::u16string_view text, Utf16Sink& sink, const chart_text::Form& form)
+        : p_(text.data()), end_(text.data() + text.size()), out_(sink), form_(form) {}
 
     bool Write() {
         bool standalone = false;
         if (!Declaration(standalone)) {
             return false;
         }
-        chart_text::PutDeclaration(out_, standalone);
+        if (form_.wholeDocument) {
+            chart_text::PutDeclaration(out_, standalone);
+        }
         SkipSpace();
         if (!At(u'<') || p_ + 1 >= end_ || !IsNameStart(p_[1])) {
             return false;
@@ -254,7 +256,7 @@ class PlainChart {
         MendArenaViews();
         out_.Put(u'<');
         out_.Put(name);
-        chart_text::PutAttributes(out_, name, attributes_);
+        chart_text::PutAttributes(out_, name, attributes_, form_.marked);
         if (empty) {
             out_.Put(u"/>");
         } else {
@@ -465,6 +467,7 @@ class PlainChart {
     const char16_t* p_;
     const char16_t* end_;
     RunWriter out_;
+    const chart_text::Form form_;
     std::vector<std::u16string_view> open_;
     bool tagOpen_ = false;
     std::vector<chart_text::Attribute> attributes_;
@@ -475,8 +478,9 @@ class PlainChart {
 
 }  // namespace
 
-bool WritePlainMarkedChart(std::u16string_view dayRecord, Utf16Sink& out) {
-    return PlainChart(dayRecord, out).Write();
+bool WritePlainMarkedChart(std::u16string_view dayRecord, Utf16Sink& out,
+                           const chart_text::Form& form) {
+    return PlainChart(dayRecord, out, form).Write();
 }
 
 }  // namespace emrclient

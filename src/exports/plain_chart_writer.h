@@ -15,12 +15,15 @@
 #include <cstddef>
 #include <string_view>
 
+#include "exports/marked_chart_text.h"
 #include "text/utf16_sink.h"
 
 namespace emrclient {
 
-// True when the chart of dayRecord went to out whole (out not finished); false when the
-// scanner gave up, some of the chart perhaps written.
-bool WritePlainMarkedChart(std::u16string_view dayRecord, Utf16Sink& out);
+// True when the chart of dayRecord (or, with another form, what that form takes of a document)
+// went to out whole, out not finished; false when the scanner gave up, some of it perhaps
+// written.
+bool WritePlainMarkedChart(std::u16string_view dayRecord, Utf16Sink& out,
+                           const chart_text::Form& form = chart_text::kChart);
 
 }  // namespace emrclient

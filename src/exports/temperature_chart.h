@@ -40,6 +40,9 @@ class TemperatureChart {
     // UTF-16 text is never held.
     std::string WriteAnsi() const;
 
+    // The day document as it came; null when there is no chart.
+    const WideString* DayRecord() const { return present_ ? &dayRecord_ : nullptr; }
+
   private:
     // Writes the chart into out; false when there is none, with nothing written.
     bool WriteTo(Utf16Sink& out, const std::function<void()>& restart) const;

@@ -6,9 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <exception>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "exports/composite_record.h"
 #include "exports/marked_chart_tree.h"
 #include "exports/marked_chart_writer.h"
 #include "exports/plain_chart_writer.h"
@@ -113,8 +116,8 @@ void ExpectAsTheTree(const ChartCase& c) {
     EXPECT_EQ(written.text, *tree) << c.name;
 }
 
-TEST(MarkedChartWriter, WritesWhatTheTreeWrites) {
-    const ChartCase cases[] = {
+const std::vector<ChartCase>& Cases() {
+    static const std::vector<ChartCase> cases = {
         {"marks", u"<root><a>1</a><b><c/></b></root>", Outcome::Written, true},
         {"declaration", u"<?xml version=\"1.0\" encoding=\"utf-8\"?><r/>", Outcome::Written, true},
         {"standalone", u"<?xml version=\"1.0\" standalone=\"yes\"?><r/>", Outcome::Written, true},
@@ -163,8 +166,46 @@ TEST(MarkedChartWriter, WritesWhatTheTreeWrites) {
         {"XML 1.1", u"<?xml version=\"1.1\"?><r/>", Outcome::NeedsTree, false},
         {"unknown version", u"<?xml version=\"1.5\"?><r/>", Outcome::NeedsTree, false},
     };
-    for (const ChartCase& c : cases) {
+    return cases;
+}
+
+TEST(MarkedChartWriter, WritesWhatTheTreeWrites) {
+    for (const ChartCase& c : Cases()) {
         ExpectAsTheTree(c);
+    }
+}
+
+// A part's text in the composite record, or what it threw.
+template <typename Append>
+std::string PartOrFailure(Append&& append) {
+    WideString record;
+    try {
+        append(record);
+    } catch (const std::exception& e) {
+        return std::string("threw: ") + e.what();
+    } catch (...) {
+        return "threw";
+    }
+    return Shown(record);
+}
+
+// The composite record's parts written without a tree where they can be: the base record's and
+// the chart's document elements as the tree's way writes them, the chart's from its own text
+// parsed again.
+TEST(MarkedChartWriter, CompositePartsAreTheTreesParts) {
+    for (const ChartCase& c : Cases()) {
+        const std::string base =
+            PartOrFailure([&](WideString& record) { AppendBaseRecordPart(record, c.day); });
+        const std::string baseByTree =
+            PartOrFailure([&](WideString& record) { AppendPartByTree(record, c.day); });
+        EXPECT_EQ(base, baseByTree) << c.name;
+        const std::string chart = PartOrFailure([&](WideString& record) {
+            AppendChartPart(record, TemperatureChart::OfDayRecord(c.day));
+        });
+        const std::string chartByTree = PartOrFailure([&](WideString& record) {
+            AppendPartByTree(record, ByTree(c.day).value_or(WideString()));
+        });
+        EXPECT_EQ(chart, chartByTree) << c.name;
     }
 }
 
