@@ -29,22 +29,23 @@ constexpr char16_t kBaseRecordType[] = u"2";
 // the text, else in one pass. False, with nothing appended, when neither can write it as the
 // tree would; true when the text gives no document element, nothing appended either.
 bool AppendWithoutTree(WideString& body, const WideString& text, const chart_text::Form& form) {
-    WideString element;
-    WideSink sink(element);
-    if (!WritePlainMarkedChart(text, sink, form)) {
-        element.clear();
-        switch (WriteMarkedChartOnePass(text, sink, form)) {
-            case MarkedChartOutcome::Written:
-                break;
-            case MarkedChartOutcome::NoDocument:
-                return true;
-            case MarkedChartOutcome::NeedsTree:
-                return false;
-        }
+    const std::size_t start = body.size();
+    WideSink sink(body);
+    if (WritePlainMarkedChart(text, sink, form)) {
+        return true;
     }
-    RenameRootElements(element);
-    body += element;
-    return true;
+    body.resize(start);
+    switch (WriteMarkedChartOnePass(text, sink, form)) {
+        case MarkedChartOutcome::Written:
+            return true;
+        case MarkedChartOutcome::NoDocument:
+            body.resize(start);
+            return true;
+        case MarkedChartOutcome::NeedsTree:
+            break;
+    }
+    body.resize(start);
+    return false;
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include "exports/root_rename.h"
+
 namespace emrclient::chart_text {
 
 namespace {
@@ -83,6 +85,16 @@ void PutDeclaration(RunWriter& out, bool standalone) {
     out.Put(u"<?xml version=\"1.0\" encoding=\"UTF-16\" standalone=\"");
     out.Put(standalone ? u"yes" : u"no");
     out.Put(u"\" ?>");
+}
+
+void PutMarkup(RunWriter& out, std::u16string_view text, const Form& form) {
+    if (!form.renamesRoots || text.find(u"root") == std::u16string_view::npos) {
+        out.Put(text);
+        return;
+    }
+    WideString renamed(text);
+    RenameRootElements(renamed);
+    out.Put(renamed);
 }
 
 void PutText(RunWriter& out, std::u16string_view text) {

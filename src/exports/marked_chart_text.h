@@ -26,12 +26,21 @@ struct Form {
     // The declaration and the nodes around the document element; else the document element
     // alone, as the tree writes that element by itself.
     bool wholeDocument;
+    // Root elements renamed in the text as exports/root_rename.h renames them: every element
+    // named root (its mark keeps the name it had), and "<root" and "</root>" inside comments,
+    // instructions and CDATA sections.
+    bool renamesRoots;
 };
 // The temperature chart, as InitParser2 type 6 gives it.
-inline constexpr Form kChart{true, true};
+inline constexpr Form kChart{true, true, false};
 // A part of the composite record: the chart's document element, marked, or the base record's.
-inline constexpr Form kMarkedElement{true, false};
-inline constexpr Form kElement{false, false};
+inline constexpr Form kMarkedElement{true, false, true};
+inline constexpr Form kElement{false, false, true};
+
+// An element's name as the form writes it.
+inline std::u16string_view WrittenName(std::u16string_view name, const Form& form) {
+    return form.renamesRoots && name == u"root" ? u"sub_root" : name;
+}
 
 // The text gathered into runs before it goes to the sink: it comes a few units at a time.
 class RunWriter {
@@ -75,6 +84,9 @@ void PutDeclaration(RunWriter& out, bool standalone);
 
 // Character data with & < > and CR escaped (a parse would take a CR for a line end).
 void PutText(RunWriter& out, std::u16string_view text);
+
+// The text of a comment, an instruction or a CDATA section as the form writes it.
+void PutMarkup(RunWriter& out, std::u16string_view text, const Form& form);
 
 // One attribute of a start tag, or the mark (its value then being the element's name).
 struct Attribute {

@@ -111,7 +111,7 @@ class ChartWrite final : public XMLDocumentHandler {
         }
         BeforeChild();
         out_.Put(u'<');
-        out_.Put(name);
+        out_.Put(chart_text::WrittenName(name, form_));
         if (!CollectAttributes(attributes, count)) {
             End(Outcome::NeedsTree);
             return;
@@ -142,7 +142,7 @@ class ChartWrite final : public XMLDocumentHandler {
         const std::u16string_view text(chars, length);
         if (cdata) {
             out_.Put(u"<![CDATA[");
-            out_.Put(text);
+            chart_text::PutMarkup(out_, text, form_);
             out_.Put(u"]]>");
         } else {
             chart_text::PutText(out_, text);
@@ -159,7 +159,7 @@ class ChartWrite final : public XMLDocumentHandler {
         }
         BeforeChild();
         out_.Put(u"<!--");
-        out_.Put(comment);
+        chart_text::PutMarkup(out_, comment, form_);
         out_.Put(u"-->");
     }
 
@@ -172,7 +172,7 @@ class ChartWrite final : public XMLDocumentHandler {
         out_.Put(target);
         if (*data != 0) {
             out_.Put(u' ');
-            out_.Put(data);
+            chart_text::PutMarkup(out_, data, form_);
         }
         out_.Put(u"?>");
     }
@@ -237,7 +237,7 @@ class ChartWrite final : public XMLDocumentHandler {
             tagOpen_ = false;
         } else {
             out_.Put(u"</");
-            out_.Put(std::u16string_view(openNames_).substr(start));
+            out_.Put(chart_text::WrittenName(std::u16string_view(openNames_).substr(start), form_));
             out_.Put(u'>');
         }
         openNames_.resize(start);

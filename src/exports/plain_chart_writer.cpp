@@ -255,7 +255,7 @@ class PlainChart {
         }
         MendArenaViews();
         out_.Put(u'<');
-        out_.Put(name);
+        out_.Put(chart_text::WrittenName(name, form_));
         chart_text::PutAttributes(out_, name, attributes_, form_.marked);
         if (empty) {
             out_.Put(u"/>");
@@ -455,7 +455,7 @@ class PlainChart {
             tagOpen_ = false;
         } else {
             out_.Put(u"</");
-            out_.Put(name);
+            out_.Put(chart_text::WrittenName(name, form_));
             out_.Put(u'>');
         }
         open_.pop_back();
