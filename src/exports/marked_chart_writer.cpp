@@ -88,10 +88,11 @@ class ChartWrite final : public XMLDocumentHandler {
     // ---- The scanner's events.
     void XMLDecl(const XMLCh* version, const XMLCh*, const XMLCh* standalone,
                  const XMLCh*) override {
-        if (*version != 0 && !XMLString::equals(version, XMLUni::fgVersion1_0)) {
+        if (version != nullptr && *version != 0 &&
+            !XMLString::equals(version, XMLUni::fgVersion1_0)) {
             End(Outcome::NeedsTree);
         }
-        standalone_ = XMLString::equals(standalone, XMLUni::fgYesString);
+        standalone_ = standalone != nullptr && XMLString::equals(standalone, XMLUni::fgYesString);
     }
 
     void startElement(const XMLElementDecl& declaration, const unsigned int, const XMLCh*,
