@@ -97,8 +97,8 @@ class PlainChart {
         }
         return p_ != start;
     }
-    // S? '=' S? then a quoted value of name units; its text.
-    bool PseudoAttribute(std::u16string_view& value) {
+    // S? '=' S? and an opening quote, taken; the quote.
+    bool EqualsAndQuote(char16_t& quote) {
         SkipSpace();
         if (!Take(u"=")) {
             return false;
@@ -107,7 +107,15 @@ class PlainChart {
         if (!At(u'"') && !At(u'\'')) {
             return false;
         }
-        const char16_t quote = *p_++;
+        quote = *p_++;
+        return true;
+    }
+    // Eq then a quoted value of name units; its text.
+    bool PseudoAttribute(std::u16string_view& value) {
+        char16_t quote = 0;
+        if (!EqualsAndQuote(quote)) {
+            return false;
+        }
         const char16_t* start = p_;
         while (p_ < end_ && IsNameUnit(*p_)) {
             ++p_;
@@ -274,15 +282,10 @@ class PlainChart {
                 return false;
             }
         }
-        SkipSpace();
-        if (!Take(u"=")) {
+        char16_t quote = 0;
+        if (!EqualsAndQuote(quote)) {
             return false;
         }
-        SkipSpace();
-        if (!At(u'"') && !At(u'\'')) {
-            return false;
-        }
-        const char16_t quote = *p_++;
         const char16_t* start = p_;
         // Plain values are taken where they lie; one that changes goes to the arena.
         bool inArena = false;
