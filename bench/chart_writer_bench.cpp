@@ -37,9 +37,16 @@ const WideString& Day() {
     return day;
 }
 
+// An output string with the room the chart reserves for itself.
+std::string Room() {
+    std::string text;
+    text.reserve(Day().size() + Day().size() / 2 + 64);
+    return text;
+}
+
 void Plain(benchmark::State& state) {
     for (auto _ : state) {
-        std::string ansi;
+        std::string ansi = Room();
         emrclient::AnsiSink sink(ansi);
         if (!emrclient::WritePlainMarkedChart(Day(), sink)) {
             state.SkipWithError("the plain scanner did not take the chart");
@@ -52,7 +59,7 @@ void Plain(benchmark::State& state) {
 
 void OnePass(benchmark::State& state) {
     for (auto _ : state) {
-        std::string ansi;
+        std::string ansi = Room();
         emrclient::AnsiSink sink(ansi);
         if (emrclient::WriteMarkedChartOnePass(Day(), sink) !=
             emrclient::MarkedChartOutcome::Written) {
@@ -66,7 +73,7 @@ void OnePass(benchmark::State& state) {
 
 void Tree(benchmark::State& state) {
     for (auto _ : state) {
-        std::string ansi;
+        std::string ansi = Room();
         emrclient::AnsiSink sink(ansi);
         emrclient::WriteMarkedChartByTree(Day(), sink);
         sink.Finish();
