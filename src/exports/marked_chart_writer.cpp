@@ -6,6 +6,7 @@
 #include <xercesc/framework/XMLDocumentHandler.hpp>
 #include <xercesc/framework/XMLElementDecl.hpp>
 #include <xercesc/sax2/DefaultHandler.hpp>
+#include <xercesc/util/XMLChar.hpp>
 #include <xercesc/util/XMLString.hpp>
 #include <xercesc/util/XMLUni.hpp>
 
@@ -28,6 +29,13 @@ using chart_text::RunWriter;
 
 bool HasColon(const XMLCh* name) {
     return XMLString::indexOf(name, u':') >= 0;
+}
+
+// Whether the tree would take the name for a node it makes. The tree checks the names of the
+// elements, attributes and instructions it makes with a table of its own, which refuses some
+// the scanner lets through, and then throws instead of building.
+bool TreeTakesName(const XMLCh* name) {
+    return XMLChar1_0::isValidName(name);
 }
 
 // Whether anything but white space, comments and instructions may come before the root
@@ -106,7 +114,7 @@ class ChartWrite final : public XMLDocumentHandler {
             return;
         }
         const XMLCh* name = declaration.getFullName();
-        if (HasColon(name)) {
+        if (HasColon(name) || !TreeTakesName(name)) {
             End(Outcome::NeedsTree);
             return;
         }
@@ -165,6 +173,10 @@ class ChartWrite final : public XMLDocumentHandler {
     }
 
     void docPI(const XMLCh* target, const XMLCh* data) override {
+        // The tree makes the instruction wherever it stands, written or not.
+        if (!ended_ && !TreeTakesName(target)) {
+            End(Outcome::NeedsTree);
+        }
         if (ended_ || !Written()) {
             return;
         }
@@ -212,7 +224,7 @@ class ChartWrite final : public XMLDocumentHandler {
         for (XMLSize_t i = 0; i < count; ++i) {
             const XMLAttr* attribute = attributes.elementAt(i);
             const XMLCh* attributeName = attribute->getQName();
-            if (HasColon(attributeName) ||
+            if (HasColon(attributeName) || !TreeTakesName(attributeName) ||
                 XMLString::equals(attributeName, XMLUni::fgXMLNSString) ||
                 !attribute->getSpecified()) {
                 return false;

@@ -13,7 +13,9 @@
 //   - one with a name that has a prefix, or a namespace declaration (the serializer moves
 //     and adds namespace declarations where the bindings say);
 //   - one that declares XML 1.1 or a version the tree does not take;
-//   - one the parser reports an error or a warning for that is not fatal.
+//   - one the parser reports an error or a warning for that is not fatal;
+//   - one with an element, attribute or instruction whose name the tree's own check of names
+//     refuses (it is stricter than the scanner's for some characters outside ASCII).
 #pragma once
 
 #include "exports/marked_chart_text.h"

@@ -166,6 +166,11 @@ const std::vector<ChartCase>& Cases() {
         {"default namespace", u"<r><a xmlns=\"u\"/></r>", Outcome::NeedsTree, false},
         {"prefixed attribute", u"<r xml:lang=\"zh\"/>", Outcome::NeedsTree, false},
         {"unbound prefix", u"<r><p:a/><b/></r>", Outcome::Written, false},
+        // The scanner takes names with characters beyond the BMP; the tree's own check of
+        // names refuses them and throws.
+        {"instruction name the tree refuses", u"<?x\U00020000 d?><r/>", Outcome::NeedsTree, false},
+        {"element name the tree refuses", u"<r><a\U00020000/></r>", Outcome::NeedsTree, false},
+        {"attribute name the tree refuses", u"<r a\U00020000=\"1\"/>", Outcome::NeedsTree, false},
         {"XML 1.1", u"<?xml version=\"1.1\"?><r/>", Outcome::NeedsTree, false},
         {"unknown version", u"<?xml version=\"1.5\"?><r/>", Outcome::NeedsTree, false},
     };
