@@ -4,10 +4,7 @@
 #include <xercesc/dom/DOMDocument.hpp>
 #include <xercesc/dom/DOMElement.hpp>
 #include <xercesc/dom/DOMNodeList.hpp>
-#include <xercesc/framework/XMLFormatter.hpp>
-#include <xercesc/util/XMLUni.hpp>
 
-#include <stdexcept>
 #include <vector>
 
 #include "text/dom_writer.h"
@@ -40,18 +37,6 @@ void MarkElements(DOMDocument& document) {
     }
 }
 
-// Hands the writer's UTF-16 output on as it comes.
-class SinkTarget final : public XMLFormatTarget {
-  public:
-    explicit SinkTarget(Utf16Sink& sink) : sink_(sink) {}
-    void writeChars(const XMLByte* const bytes, const XMLSize_t count, XMLFormatter*) override {
-        sink_.Put(reinterpret_cast<const char16_t*>(bytes), count / sizeof(char16_t));
-    }
-
-  private:
-    Utf16Sink& sink_;
-};
-
 }  // namespace
 
 bool WriteMarkedChartByTree(const WideString& dayRecord, Utf16Sink& out) {
@@ -64,10 +49,7 @@ bool WriteMarkedChartByTree(const WideString& dayRecord, Utf16Sink& out) {
     // chart they would take past it fails the call instead of taking the host's memory.
     holder.BoundFurtherWork();
     MarkElements(*day);
-    SinkTarget target(out);
-    if (!DomWriter().WriteTo(*day, target, XMLUni::fgUTF16EncodingString)) {
-        throw std::runtime_error("the DOM writer gave no text");
-    }
+    DomWriter().Write(*day, out);
     return true;
 }
 

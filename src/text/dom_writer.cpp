@@ -10,7 +10,6 @@
 #include <stdexcept>
 
 #include "platform/settings.h"
-#include "text/conversions.h"
 
 namespace emrclient {
 
@@ -35,11 +34,11 @@ class WideStringTarget final : public XMLFormatTarget {
     WideString& text_;
 };
 
-// Encodes the writer's UTF-16 output as it arrives. The writer hands over a few units at a
-// time around every escaped character, so they are gathered first and encoded in runs.
-class AnsiTarget final : public XMLFormatTarget {
+// Hands the writer's UTF-16 output on to a sink. The writer hands over a few units at a time
+// around every escaped character, so they are gathered first and passed on in runs.
+class SinkTarget final : public XMLFormatTarget {
   public:
-    explicit AnsiTarget(std::string& text) : encoder_(text) {
+    explicit SinkTarget(Utf16Sink& sink) : sink_(sink) {
         run_.reserve(settings::kAnsiEncoderRunUnits);
     }
 
@@ -49,23 +48,18 @@ class AnsiTarget final : public XMLFormatTarget {
         run_.resize(at + units);
         std::memcpy(&run_[at], bytes, units * sizeof(char16_t));
         if (run_.size() >= settings::kAnsiEncoderRunUnits) {
-            EncodeRun();
+            PassRun();
         }
     }
 
-    void Finish() {
-        EncodeRun();
-        encoder_.Finish();
-    }
-
-  private:
-    void EncodeRun() {
-        encoder_.Append(run_.data(), run_.size());
+    void PassRun() {
+        sink_.Put(run_.data(), run_.size());
         run_.clear();
     }
 
+  private:
+    Utf16Sink& sink_;
     WideString run_;
-    AnsiPieceEncoder encoder_;
 };
 
 }  // namespace
@@ -93,13 +87,10 @@ WideString DomWriter::Write(const DOMNode& node, std::size_t expectedUnits) {
     return text;
 }
 
-std::string DomWriter::WriteAnsi(const DOMNode& node, std::size_t expectedBytes) {
-    std::string text;
-    text.reserve(expectedBytes);
-    AnsiTarget target(text);
+void DomWriter::Write(const DOMNode& node, Utf16Sink& out) {
+    SinkTarget target(out);
     WriteUtf16(node, target);
-    target.Finish();
-    return text;
+    target.PassRun();
 }
 
 // The library's own UTF-16, in the machine's byte order.

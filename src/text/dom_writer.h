@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/wide_string.h"
+#include "text/utf16_sink.h"
 #include "text/xml_owned.h"
 
 namespace emrclient {
@@ -19,7 +20,9 @@ namespace emrclient {
 //
 //   DomWriter writer;
 //   WideString text = writer.Write(*document);          // UTF-16
-//   std::string ansi = writer.WriteAnsi(*document);     // the system ANSI code page
+//   AnsiSink sink(ansi);
+//   writer.Write(*document, sink);                      // the system ANSI code page
+//   sink.Finish();
 class DomWriter {
   public:
     DomWriter();
@@ -33,9 +36,10 @@ class DomWriter {
     // The node as the library's own UTF-16. Throws when the writer gives no text, so a record
     // is never built from a part that went missing. expectedUnits sizes the result up front.
     WideString Write(const xercesc::DOMNode& node, std::size_t expectedUnits = 0);
-    // The same text in the system ANSI code page, encoded while it is written: the bytes of
-    // WideToAnsi(Write(node)) without the whole UTF-16 text ever being held.
-    std::string WriteAnsi(const xercesc::DOMNode& node, std::size_t expectedBytes = 0);
+    // The same text handed to out as it is written (not finished), in runs: into an AnsiSink,
+    // the bytes of WideToAnsi(Write(node)) without the whole UTF-16 text ever being held.
+    // Throws as Write does; what went to out before stays there.
+    void Write(const xercesc::DOMNode& node, Utf16Sink& out);
 
   private:
     void WriteUtf16(const xercesc::DOMNode& node, xercesc::XMLFormatTarget& target);

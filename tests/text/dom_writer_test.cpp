@@ -44,7 +44,10 @@ TEST(DomWriter, AnsiTextIsTheWholeTextEncoded) {
         }
         auto document = Document(text.c_str());
         DomWriter writer;
-        const std::string ansi = writer.WriteAnsi(*document);
+        std::string ansi;
+        AnsiSink sink(ansi);
+        writer.Write(*document, sink);
+        sink.Finish();
         EXPECT_EQ(ansi, WideToAnsi(writer.Write(*document))) << "lead " << lead;
         EXPECT_GT(ansi.size(), 80000u);
     }
@@ -53,7 +56,9 @@ TEST(DomWriter, AnsiTextIsTheWholeTextEncoded) {
 TEST(DomWriter, NoAnsiTextIsAFailureToo) {
     auto document = Document(u"\u0001");
     DomWriter writer;
-    EXPECT_ANY_THROW(writer.WriteAnsi(*document));
+    std::string ansi;
+    AnsiSink sink(ansi);
+    EXPECT_ANY_THROW(writer.Write(*document, sink));
 }
 
 // A text that XML cannot carry gives no text from the writer: the fetch fails as a whole
