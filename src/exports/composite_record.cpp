@@ -6,7 +6,6 @@
 
 #include "exports/marked_chart_text.h"
 #include "exports/marked_chart_writer.h"
-#include "exports/plain_chart_writer.h"
 #include "exports/record_fetches.h"
 #include "exports/root_rename.h"
 #include "exports/temperature_chart.h"
@@ -25,27 +24,14 @@ constexpr char16_t kCompositeTail[] = u"</root>";
 // The base record's type in the composite record.
 constexpr char16_t kBaseRecordType[] = u"2";
 
-// Appends what form takes of text, written without a tree: by the plain scanner where it takes
-// the text, else in one pass. False, with nothing appended, when neither can write it as the
-// tree would; true when the text gives no document element, nothing appended either.
+// Appends what form takes of text, written without a tree. False, with nothing appended, when
+// that cannot be done as the tree would; true when the text gives no document element, nothing
+// appended either.
 bool AppendWithoutTree(WideString& body, const WideString& text, const chart_text::Form& form) {
     const std::size_t start = body.size();
     WideSink sink(body);
-    if (WritePlainMarkedChart(text, sink, form)) {
-        return true;
-    }
-    body.resize(start);
-    switch (WriteMarkedChartOnePass(text, sink, form)) {
-        case MarkedChartOutcome::Written:
-            return true;
-        case MarkedChartOutcome::NoDocument:
-            body.resize(start);
-            return true;
-        case MarkedChartOutcome::NeedsTree:
-            break;
-    }
-    body.resize(start);
-    return false;
+    return WriteWithoutTree(text, sink, form, [&] { body.resize(start); }) !=
+           MarkedChartOutcome::NeedsTree;
 }
 
 }  // namespace

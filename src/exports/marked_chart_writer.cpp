@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "exports/marked_chart_text.h"
+#include "exports/plain_chart_writer.h"
 #include "platform/settings.h"
 #include "text/native_utf16.h"
 #include "text/sax_buffer_reader.h"
@@ -303,6 +304,20 @@ class ChartWrite final : public XMLDocumentHandler {
 MarkedChartOutcome WriteMarkedChartOnePass(const WideString& dayRecord, Utf16Sink& out,
                                            const chart_text::Form& form) {
     return ChartWrite(out, form).Run(dayRecord);
+}
+
+MarkedChartOutcome WriteWithoutTree(const WideString& text, Utf16Sink& out,
+                                    const chart_text::Form& form,
+                                    const std::function<void()>& restart) {
+    if (WritePlainMarkedChart(text, out, form)) {
+        return Outcome::Written;
+    }
+    restart();
+    const Outcome outcome = WriteMarkedChartOnePass(text, out, form);
+    if (outcome != Outcome::Written) {
+        restart();
+    }
+    return outcome;
 }
 
 }  // namespace emrclient

@@ -18,6 +18,8 @@
 //     refuses (it is stricter than the scanner's for some characters outside ASCII).
 #pragma once
 
+#include <functional>
+
 #include "exports/marked_chart_text.h"
 #include "platform/wide_string.h"
 #include "text/utf16_sink.h"
@@ -38,5 +40,13 @@ enum class MarkedChartOutcome {
 // writes nothing.
 MarkedChartOutcome WriteMarkedChartOnePass(const WideString& dayRecord, Utf16Sink& out,
                                            const chart_text::Form& form = chart_text::kChart);
+
+// What form takes of text written without a tree: by the plain scanner
+// (exports/plain_chart_writer.h) where it takes the text, else in one pass. restart is called
+// whenever what went to out so far does not stand: before the one pass, and when the outcome is
+// NoDocument or NeedsTree. Written leaves out unfinished.
+MarkedChartOutcome WriteWithoutTree(const WideString& text, Utf16Sink& out,
+                                    const chart_text::Form& form,
+                                    const std::function<void()>& restart);
 
 }  // namespace emrclient

@@ -8,7 +8,6 @@
 
 #include "exports/marked_chart_tree.h"
 #include "exports/marked_chart_writer.h"
-#include "exports/plain_chart_writer.h"
 #include "exports/record_services.h"
 #include "text/xml_buffer_document.h"
 
@@ -60,20 +59,14 @@ bool TemperatureChart::WriteTo(Utf16Sink& out, const std::function<void()>& rest
     if (!present_) {
         return false;
     }
-    if (WritePlainMarkedChart(dayRecord_, out)) {
-        return true;
-    }
-    restart();
-    switch (WriteMarkedChartOnePass(dayRecord_, out)) {
+    switch (WriteWithoutTree(dayRecord_, out, chart_text::kChart, restart)) {
         case MarkedChartOutcome::Written:
             return true;
         case MarkedChartOutcome::NoDocument:
-            restart();
             return false;
         case MarkedChartOutcome::NeedsTree:
             break;
     }
-    restart();
     return WriteMarkedChartByTree(dayRecord_, out);
 }
 
