@@ -44,41 +44,44 @@ std::string Room() {
     return text;
 }
 
-void Plain(benchmark::State& state) {
+// Writes the chart into ANSI text with write, which says whether it wrote it, as often as the
+// state asks; what for the error when it did not.
+template <typename Write>
+void WriteChart(benchmark::State& state, Write&& write, const char* what) {
     for (auto _ : state) {
         std::string ansi = Room();
         emrclient::AnsiSink sink(ansi);
-        if (!emrclient::WritePlainMarkedChart(Day(), sink)) {
-            state.SkipWithError("the plain scanner did not take the chart");
+        if (!write(sink)) {
+            state.SkipWithError(what);
             return;
         }
         sink.Finish();
         benchmark::DoNotOptimize(ansi.data());
     }
+}
+
+void Plain(benchmark::State& state) {
+    WriteChart(
+        state,
+        [](emrclient::AnsiSink& sink) { return emrclient::WritePlainMarkedChart(Day(), sink); },
+        "the plain scanner did not take the chart");
 }
 
 void OnePass(benchmark::State& state) {
-    for (auto _ : state) {
-        std::string ansi = Room();
-        emrclient::AnsiSink sink(ansi);
-        if (emrclient::WriteMarkedChartOnePass(Day(), sink) !=
-            emrclient::MarkedChartOutcome::Written) {
-            state.SkipWithError("the one pass did not write the chart");
-            return;
-        }
-        sink.Finish();
-        benchmark::DoNotOptimize(ansi.data());
-    }
+    WriteChart(
+        state,
+        [](emrclient::AnsiSink& sink) {
+            return emrclient::WriteMarkedChartOnePass(Day(), sink) ==
+                   emrclient::MarkedChartOutcome::Written;
+        },
+        "the one pass did not write the chart");
 }
 
 void Tree(benchmark::State& state) {
-    for (auto _ : state) {
-        std::string ansi = Room();
-        emrclient::AnsiSink sink(ansi);
-        emrclient::WriteMarkedChartByTree(Day(), sink);
-        sink.Finish();
-        benchmark::DoNotOptimize(ansi.data());
-    }
+    WriteChart(
+        state,
+        [](emrclient::AnsiSink& sink) { return emrclient::WriteMarkedChartByTree(Day(), sink); },
+        "the tree gave no chart");
 }
 
 void Conversion(benchmark::State& state) {
