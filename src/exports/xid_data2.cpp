@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 // GetXidData2: the text content of the first element whose xid attribute equals the value,
-// read in one pass where no tree is needed, from the DOM tree where one is.
+// read by the plain scanner where the text is plain, in one pass where no tree is needed, from
+// the DOM tree where one is.
 #include <algorithm>
 #include <memory>
 #include <optional>
@@ -10,6 +11,7 @@
 #include "exports/call_log.h"
 #include "exports/export_frame.h"
 #include "exports/normalize_xid_text.h"
+#include "exports/plain_xid_reader.h"
 #include "exports/xid_text_reader.h"
 #include "exports/xid_tree_text.h"
 #include "text/ansi_text_pieces.h"
@@ -34,6 +36,9 @@ std::optional<WideString> Answer(XidReading reading) {
 // read goes; a tree needs the whole of it.
 std::optional<WideString> FindXidText(const char* xml, const WideString& value) {
     if (std::unique_ptr<AnsiTextInPieces> pieces = AnsiTextInPieces::Open(xml)) {
+        if (std::optional<WideString> plain = ReadPlainXidText(*pieces, value)) {
+            return plain;
+        }
         XidReading reading = ReadXidTextOnePass(*pieces, value);
         if (reading.outcome == XidReading::Outcome::NeedsTree) {
             return FindXidTextInTree(pieces->Whole(), value);
@@ -41,6 +46,9 @@ std::optional<WideString> FindXidText(const char* xml, const WideString& value) 
         return Answer(std::move(reading));
     }
     const WideString text = AnsiToWide(xml);
+    if (std::optional<WideString> plain = ReadPlainXidText(text, value)) {
+        return plain;
+    }
     XidReading reading = ReadXidTextOnePass(text, value);
     if (reading.outcome == XidReading::Outcome::NeedsTree) {
         return FindXidTextInTree(text, value);

@@ -1,0 +1,587 @@
+// SPDX-License-Identifier: Apache-2.0
+#include "exports/plain_xid_reader.h"
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+#include "platform/settings.h"
+#include "text/nesting_rise.h"
+#include "text/unicode.h"
+
+namespace emrclient {
+
+namespace {
+
+// Attributes a tag may have before the scanner leaves it to the parser; their names are
+// compared one by one.
+constexpr std::size_t kMaxAttributes = 16;
+// Digits a character reference may have here; more (leading zeros) is left to the parser.
+constexpr std::size_t kMaxReferenceDigits = 8;
+// What Unit gives past the end of the text: no unit has that value.
+constexpr int kEnd = -1;
+
+bool IsSpace(int unit) {
+    return unit == u' ' || unit == u'\t' || unit == u'\n' || unit == u'\r';
+}
+bool IsNameStart(int unit) {
+    return (unit >= u'a' && unit <= u'z') || (unit >= u'A' && unit <= u'Z') || unit == u'_';
+}
+bool IsNameUnit(int unit) {
+    return IsNameStart(unit) || (unit >= u'0' && unit <= u'9') || unit == u'.' || unit == u'-';
+}
+// A character of XML 1.0 that takes one unit.
+bool IsSingleUnitChar(char32_t unit) {
+    return unit >= 0x20 ? (unit < 0xD800 || (unit >= 0xE000 && unit <= 0xFFFD))
+                        : (unit == u'\t' || unit == u'\n' || unit == u'\r');
+}
+
+// ASCII units of character data that stand for themselves: all of XML 1.0's but the ones
+// that may start markup, a reference or "]]>", and carriage return, a line end.
+constexpr std::array<bool, 128> PlainAscii() {
+    std::array<bool, 128> plain{};
+    for (int c = 0x20; c < 0x80; ++c) {
+        plain[c] = c != '<' && c != '&' && c != ']';
+    }
+    plain['\t'] = true;
+    plain['\n'] = true;
+    return plain;
+}
+constexpr std::array<bool, 128> kPlainAscii = PlainAscii();
+
+// A unit of character data that stands for itself as a character of its own.
+bool IsPlainUnit(char16_t unit) {
+    return unit < 0x80 ? kPlainAscii[unit] : (unit < 0xD800 || (unit >= 0xE000 && unit < 0xFFFE));
+}
+
+bool EqualsIgnoringAsciiCase(std::u16string_view text, std::u16string_view lower) {
+    if (text.size() != lower.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char16_t unit = text[i] >= u'A' && text[i] <= u'Z' ? text[i] + 32 : text[i];
+        if (unit != lower[i]) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The whole decoded text.
+class WholeUnits {
+  public:
+    explicit WholeUnits(std::u16string_view text) : text_(text) {}
+    const char16_t* data() const { return text_.data(); }
+    std::size_t size() const { return text_.size(); }
+    bool More() { return false; }
+    std::optional<std::size_t> RiseAfter(std::size_t units) const {
+        return MaxNestingRise(text_.substr(std::min(units, text_.size())));
+    }
+
+  private:
+    std::u16string_view text_;
+};
+
+// The units of a text decoded so far; the buffer may move as more is decoded.
+class PieceUnits {
+  public:
+    explicit PieceUnits(AnsiTextInPieces& text) : text_(text) {}
+    const char16_t* data() const { return text_.decoded().data(); }
+    std::size_t size() const { return text_.decoded().size(); }
+    bool More() { return text_.DecodeMore(); }
+    std::optional<std::size_t> RiseAfter(std::size_t units) { return text_.RiseAfter(units); }
+
+  private:
+    AnsiTextInPieces& text_;
+};
+
+// Positions are offsets into the units, which stay valid as more units are decoded behind
+// them; pointers are taken afresh after every Unit that may decode more.
+template <typename Units>
+class PlainXidRead {
+  public:
+    PlainXidRead(Units& units, const WideString& value) : units_(units), value_(value) {
+        Refresh();
+    }
+
+    std::optional<WideString> Run() {
+        if (!Declaration()) {
+            return std::nullopt;
+        }
+        SkipSpace();
+        if (Unit(0) != u'<' || !IsNameStart(Unit(1))) {
+            return std::nullopt;
+        }
+        if (!Root()) {
+            return std::nullopt;
+        }
+        if (!settled_) {
+            // No match, or one later text could still undo: the whole text must be plain.
+            SkipSpace();
+            if (Unit(0) != kEnd) {
+                return std::nullopt;
+            }
+        }
+        return std::move(content_);
+    }
+
+  private:
+    struct Span {
+        std::size_t start;
+        std::size_t length;
+    };
+
+    // ---- Units.
+    void Refresh() {
+        data_ = units_.data();
+        size_ = units_.size();
+    }
+    // The unit ahead units past the position, decoding more when it lies beyond the decoded
+    // ones; kEnd past the end of the text.
+    int Unit(std::size_t ahead) {
+        if (pos_ + ahead < size_) {
+            return data_[pos_ + ahead];
+        }
+        return UnitAfterDecoding(ahead);
+    }
+    int UnitAfterDecoding(std::size_t ahead) {
+        while (pos_ + ahead >= size_) {
+            if (!units_.More()) {
+                return kEnd;
+            }
+            Refresh();
+        }
+        return data_[pos_ + ahead];
+    }
+    bool Take(std::u16string_view literal) {
+        for (std::size_t i = 0; i < literal.size(); ++i) {
+            if (Unit(i) != literal[i]) {
+                return false;
+            }
+        }
+        pos_ += literal.size();
+        return true;
+    }
+    bool SkipSpace() {
+        const std::size_t start = pos_;
+        while (IsSpace(Unit(0))) {
+            ++pos_;
+        }
+        return pos_ != start;
+    }
+    std::u16string_view View(Span span) const {
+        return std::u16string_view(data_ + span.start, span.length);
+    }
+
+    // ---- The prolog.
+    // S? '=' S? and an opening quote, taken; the quote.
+    bool EqualsAndQuote(int& quote) {
+        SkipSpace();
+        if (!Take(u"=")) {
+            return false;
+        }
+        SkipSpace();
+        quote = Unit(0);
+        if (quote != u'"' && quote != u'\'') {
+            return false;
+        }
+        ++pos_;
+        return true;
+    }
+    // Eq then a quoted value of name units; its text.
+    bool PseudoAttribute(std::u16string_view& value) {
+        int quote = 0;
+        if (!EqualsAndQuote(quote)) {
+            return false;
+        }
+        const std::size_t start = pos_;
+        while (IsNameUnit(Unit(0))) {
+            ++pos_;
+        }
+        if (Unit(0) != quote) {
+            return false;
+        }
+        value = View(Span{start, pos_ - start});
+        ++pos_;
+        return true;
+    }
+    // "<?xml version="1.0" encoding="..." standalone="..."?>" at the very start, its parts but
+    // the version optional; none at all is fine too.
+    bool Declaration() {
+        if (!Take(u"<?xml")) {
+            return true;
+        }
+        std::u16string_view value;
+        if (!SkipSpace() || !Take(u"version") || !PseudoAttribute(value) || value != u"1.0") {
+            return false;
+        }
+        bool spaced = SkipSpace();
+        if (spaced && Take(u"encoding")) {
+            if (!PseudoAttribute(value) || !(EqualsIgnoringAsciiCase(value, u"utf-8") ||
+                                             EqualsIgnoringAsciiCase(value, u"utf-16") ||
+                                             EqualsIgnoringAsciiCase(value, u"gbk") ||
+                                             EqualsIgnoringAsciiCase(value, u"gb2312") ||
+                                             EqualsIgnoringAsciiCase(value, u"gb18030"))) {
+                return false;
+            }
+            spaced = SkipSpace();
+        }
+        if (spaced && Take(u"standalone")) {
+            if (!PseudoAttribute(value) || (value != u"yes" && value != u"no")) {
+                return false;
+            }
+            SkipSpace();
+        }
+        return Take(u"?>");
+    }
+
+    // ---- Names and references.
+    bool Name(Span& name) {
+        if (!IsNameStart(Unit(0))) {
+            return false;
+        }
+        const std::size_t start = pos_++;
+        while (IsNameUnit(Unit(0))) {
+            ++pos_;
+        }
+        name = Span{start, pos_ - start};
+        return true;
+    }
+
+    // A reference at its '&', taken: the character's units (one or two), or false.
+    bool Reference(char16_t units[2], std::size_t& count) {
+        ++pos_;
+        count = 1;
+        if (Take(u"lt;")) {
+            units[0] = u'<';
+        } else if (Take(u"gt;")) {
+            units[0] = u'>';
+        } else if (Take(u"amp;")) {
+            units[0] = u'&';
+        } else if (Take(u"quot;")) {
+            units[0] = u'"';
+        } else if (Take(u"apos;")) {
+            units[0] = u'\'';
+        } else if (Take(u"#")) {
+            return CharacterReference(units, count);
+        } else {
+            return false;
+        }
+        return true;
+    }
+    bool CharacterReference(char16_t units[2], std::size_t& count) {
+        const bool hex = Take(u"x");
+        std::uint32_t value = 0;
+        std::size_t digits = 0;
+        for (int unit = Unit(0); unit != u';'; unit = Unit(0), ++digits) {
+            std::uint32_t digit = 0;
+            if (unit >= u'0' && unit <= u'9') {
+                digit = static_cast<std::uint32_t>(unit - u'0');
+            } else if (hex && unit >= u'a' && unit <= u'f') {
+                digit = static_cast<std::uint32_t>(unit - u'a' + 10);
+            } else if (hex && unit >= u'A' && unit <= u'F') {
+                digit = static_cast<std::uint32_t>(unit - u'A' + 10);
+            } else {
+                return false;
+            }
+            if (digits >= kMaxReferenceDigits) {
+                return false;
+            }
+            value = value * (hex ? 16 : 10) + digit;
+            ++pos_;
+        }
+        if (digits == 0) {
+            return false;
+        }
+        ++pos_;
+        if (value <= 0xFFFF) {
+            units[0] = static_cast<char16_t>(value);
+            count = 1;
+            return IsSingleUnitChar(units[0]);
+        }
+        if (value > 0x10FFFF) {
+            return false;
+        }
+        value -= 0x10000;
+        units[0] = static_cast<char16_t>(0xD800 + (value >> 10));
+        units[1] = static_cast<char16_t>(0xDC00 + (value & 0x3FF));
+        count = 2;
+        return true;
+    }
+
+    // A unit at the position that is not plain: a surrogate pair, taken with its units put in
+    // out when there is one; false for anything else.
+    bool TakePair(WideString* out) {
+        const int high = Unit(0);
+        if (!unicode::IsHighSurrogate(static_cast<char32_t>(high)) ||
+            !unicode::IsLowSurrogate(static_cast<char32_t>(Unit(1)))) {
+            return false;
+        }
+        if (out != nullptr) {
+            out->append(data_ + pos_, 2);
+        }
+        pos_ += 2;
+        return true;
+    }
+
+    // ---- Elements.
+    // The start tag after its '<'; false for anything the scanner does not take.
+    bool StartTag() {
+        Span name{};
+        if (!Name(name)) {
+            return false;
+        }
+        attributes_.clear();
+        bool hasXid = false;
+        bool empty = false;
+        for (;;) {
+            const bool spaced = SkipSpace();
+            const int unit = Unit(0);
+            if (unit == u'>') {
+                ++pos_;
+                break;
+            }
+            if (unit == u'/') {
+                if (Unit(1) != u'>') {
+                    return false;
+                }
+                pos_ += 2;
+                empty = true;
+                break;
+            }
+            Span attribute{};
+            if (!spaced || attributes_.size() == kMaxAttributes || !Name(attribute) ||
+                View(attribute) == u"xmlns" || Repeated(attribute)) {
+                return false;
+            }
+            attributes_.push_back(attribute);
+            const bool isXid = View(attribute) == u"xid";
+            if (isXid) {
+                xid_.clear();
+                hasXid = true;
+            }
+            int quote = 0;
+            if (!EqualsAndQuote(quote) || !AttributeValue(quote, isXid ? &xid_ : nullptr)) {
+                return false;
+            }
+        }
+        // As XmlBufferDocument's depth limit counts: every element when it opens.
+        if (++depth_ > settings::kMaxElementDepth) {
+            return false;
+        }
+        if (!found_ && matchDepth_ == 0 && value_ == (hasXid ? std::u16string_view(xid_) : u"")) {
+            matchDepth_ = depth_;
+        }
+        if (empty) {
+            return CloseElement();
+        }
+        open_.push_back(name);
+        return true;
+    }
+
+    bool Repeated(Span attribute) const {
+        for (const Span& earlier : attributes_) {
+            if (View(earlier) == View(attribute)) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    // The value after its opening quote, to the closing one, taken; normalised into out when
+    // given: literal white space becomes a space, a reference its character.
+    bool AttributeValue(int quote, WideString* out) {
+        for (;;) {
+            const int unit = Unit(0);
+            if (unit == quote) {
+                ++pos_;
+                return true;
+            }
+            if (unit == kEnd || unit == u'<') {
+                return false;
+            }
+            if (unit == u'&') {
+                char16_t units[2];
+                std::size_t count = 0;
+                if (!Reference(units, count)) {
+                    return false;
+                }
+                if (out != nullptr) {
+                    out->append(units, count);
+                }
+            } else if (IsSpace(unit)) {
+                ++pos_;
+                if (unit == u'\r' && Unit(0) == u'\n') {
+                    ++pos_;
+                }
+                if (out != nullptr) {
+                    out->push_back(u' ');
+                }
+            } else if (IsSingleUnitChar(static_cast<char32_t>(unit))) {
+                if (out != nullptr) {
+                    out->push_back(static_cast<char16_t>(unit));
+                }
+                ++pos_;
+            } else if (!TakePair(out)) {
+                return false;
+            }
+        }
+    }
+
+    // Character data up to the next '<' (not taken), gathered while a match is open; false
+    // for an error, for what the scanner does not take, or for the end of the text.
+    bool CharacterData() {
+        for (;;) {
+            WideString* const out = matchDepth_ != 0 ? &content_ : nullptr;
+            const std::size_t run = pos_;
+            std::size_t i = pos_;
+            while (i < size_ && IsPlainUnit(data_[i])) {
+                ++i;
+            }
+            if (out != nullptr) {
+                out->append(data_ + run, i - run);
+            }
+            pos_ = i;
+            const int unit = Unit(0);
+            if (unit == u'<') {
+                return true;
+            }
+            if (unit == kEnd) {
+                return false;
+            }
+            if (IsPlainUnit(static_cast<char16_t>(unit))) {
+                // Decoded just now: the run goes on.
+                continue;
+            }
+            if (unit == u'&') {
+                char16_t units[2];
+                std::size_t count = 0;
+                if (!Reference(units, count)) {
+                    return false;
+                }
+                if (out != nullptr) {
+                    out->append(units, count);
+                }
+            } else if (unit == u']') {
+                // "]]>" ends no CDATA here: the parse fails on it.
+                if (Unit(1) == u']' && Unit(2) == u'>') {
+                    return false;
+                }
+                ++pos_;
+                if (out != nullptr) {
+                    out->push_back(u']');
+                }
+            } else if (unit == u'\r') {
+                ++pos_;
+                if (Unit(0) == u'\n') {
+                    ++pos_;
+                }
+                if (out != nullptr) {
+                    out->push_back(u'\n');
+                }
+            } else if (unit >= 0x80 && !TakePair(out)) {
+                return false;
+            } else if (unit < 0x80) {
+                // A control character XML 1.0 forbids.
+                return false;
+            }
+        }
+    }
+
+    // The root element from its '<' to the end of its end tag, or to the end of the match
+    // once nothing later can change the answer.
+    bool Root() {
+        ++pos_;
+        if (!StartTag()) {
+            return false;
+        }
+        while (!open_.empty() && !settled_) {
+            if (!CharacterData()) {
+                return false;
+            }
+            // At '<'.
+            const int next = Unit(1);
+            if (next == u'/') {
+                pos_ += 2;
+                if (!EndTag()) {
+                    return false;
+                }
+            } else {
+                ++pos_;
+                if (!StartTag()) {
+                    return false;
+                }
+            }
+        }
+        return true;
+    }
+
+    bool EndTag() {
+        Span name{};
+        if (!Name(name) || View(name) != View(open_.back())) {
+            return false;
+        }
+        SkipSpace();
+        if (!Take(u">")) {
+            return false;
+        }
+        open_.pop_back();
+        return CloseElement();
+    }
+
+    // The element at depth_ is complete, its tag taken.
+    bool CloseElement() {
+        const bool matchEnds = matchDepth_ != 0 && depth_ == matchDepth_;
+        --depth_;
+        if (!matchEnds) {
+            return true;
+        }
+        matchDepth_ = 0;
+        found_ = true;
+        // Whether a later start tag could take the parse past the depth limit, which would
+        // leave no document whatever came before: as the one-pass reader judges it, one level
+        // added for a scan that would start at the end tag itself. When it could, the scan
+        // reads on to the end, which must be plain as well.
+        const std::optional<std::size_t> rise = units_.RiseAfter(pos_);
+        settled_ = rise && depth_ + *rise + 1 <= settings::kMaxElementDepth;
+        return true;
+    }
+
+    Units& units_;
+    const WideString& value_;
+    const char16_t* data_ = nullptr;
+    std::size_t size_ = 0;
+    std::size_t pos_ = 0;
+    std::vector<Span> open_;
+    std::vector<Span> attributes_;
+    // The normalised value of the tag's xid attribute.
+    WideString xid_;
+    unsigned depth_ = 0;
+    // The depth of the matching element while it is open; 0 when none is.
+    unsigned matchDepth_ = 0;
+    bool found_ = false;
+    // The match is complete and nothing later can change the answer.
+    bool settled_ = false;
+    WideString content_;
+};
+
+template <typename Units>
+std::optional<WideString> Read(Units& units, const WideString& value) {
+    return PlainXidRead<Units>(units, value).Run();
+}
+
+}  // namespace
+
+std::optional<WideString> ReadPlainXidText(std::u16string_view text, const WideString& value) {
+    WholeUnits units(text);
+    return Read(units, value);
+}
+
+std::optional<WideString> ReadPlainXidText(AnsiTextInPieces& text, const WideString& value) {
+    PieceUnits units(text);
+    return Read(units, value);
+}
+
+}  // namespace emrclient
