@@ -52,6 +52,9 @@ bool EqualsIgnoringAsciiCase(std::u16string_view text, std::u16string_view lower
     return true;
 }
 
+// kWrites false: the same scan, writing nothing, for a caller that must know the scanner takes
+// a text before anything is written.
+template <bool kWrites>
 class PlainChart {
   public:
     PlainChart(std::u16string_view text, Utf16Sink& sink, const chart_text::Form& form)
@@ -63,7 +66,7 @@ class PlainChart {
             return false;
         }
         if (form_.wholeDocument) {
-            chart_text::PutDeclaration(out_, standalone);
+            PutDeclaration(standalone);
         }
         SkipSpace();
         if (!At(u'<') || p_ + 1 >= end_ || !IsNameStart(p_[1])) {
@@ -76,7 +79,7 @@ class PlainChart {
         if (p_ != end_) {
             return false;
         }
-        out_.Flush();
+        Flush();
         return true;
     }
 
@@ -261,12 +264,14 @@ class PlainChart {
                 return false;
             }
         }
-        MendArenaViews();
-        out_.Put(u'<');
-        out_.Put(chart_text::WrittenName(name, form_));
-        chart_text::PutAttributes(out_, name, attributes_, form_.marked);
+        if constexpr (kWrites) {
+            MendArenaViews();
+        }
+        Put(u'<');
+        Put(chart_text::WrittenName(name, form_));
+        PutAttributes(name, attributes_, form_.marked);
         if (empty) {
-            out_.Put(u"/>");
+            Put(u"/>");
         } else {
             open_.push_back(name);
             tagOpen_ = true;
@@ -355,7 +360,7 @@ class PlainChart {
     // A node of the open element comes: its start tag is closed.
     void BeforeChild() {
         if (tagOpen_) {
-            out_.Put(u'>');
+            Put(u'>');
             tagOpen_ = false;
         }
     }
@@ -367,7 +372,7 @@ class PlainChart {
         const auto flush = [&] {
             if (p_ != run) {
                 BeforeChild();
-                out_.Put(std::u16string_view(run, std::size_t(p_ - run)));
+                Put(std::u16string_view(run, std::size_t(p_ - run)));
             }
         };
         while (p_ < end_) {
@@ -389,18 +394,18 @@ class PlainChart {
                     if (!Reference(units, count)) {
                         return false;
                     }
-                    chart_text::PutText(out_, std::u16string_view(units, count));
+                    PutText(std::u16string_view(units, count));
                 } else if (unit == u'>') {
                     // "]]>" ends no CDATA here: the parse fails on it.
                     if (p_ - 3 >= run && p_[-2] == u']' && p_[-3] == u']') {
                         return false;
                     }
-                    out_.Put(u"&gt;");
+                    Put(u"&gt;");
                 } else {
                     if (At(u'\n')) {
                         ++p_;
                     }
-                    out_.Put(u'\n');
+                    Put(u'\n');
                 }
                 run = p_;
             } else if (IsSingleUnitChar(unit)) {
@@ -454,15 +459,48 @@ class PlainChart {
             return false;
         }
         if (tagOpen_) {
-            out_.Put(u"/>");
+            Put(u"/>");
             tagOpen_ = false;
         } else {
-            out_.Put(u"</");
-            out_.Put(chart_text::WrittenName(name, form_));
-            out_.Put(u'>');
+            Put(u"</");
+            Put(chart_text::WrittenName(name, form_));
+            Put(u'>');
         }
         open_.pop_back();
         return true;
+    }
+
+    // ---- Output, none when the scan writes nothing.
+    void Put(std::u16string_view units) {
+        if constexpr (kWrites) {
+            out_.Put(units);
+        }
+    }
+    void Put(char16_t unit) {
+        if constexpr (kWrites) {
+            out_.Put(unit);
+        }
+    }
+    void PutText(std::u16string_view text) {
+        if constexpr (kWrites) {
+            chart_text::PutText(out_, text);
+        }
+    }
+    void PutDeclaration(bool standalone) {
+        if constexpr (kWrites) {
+            chart_text::PutDeclaration(out_, standalone);
+        }
+    }
+    void PutAttributes(std::u16string_view name, std::vector<chart_text::Attribute>& attributes,
+                       bool marked) {
+        if constexpr (kWrites) {
+            chart_text::PutAttributes(out_, name, attributes, marked);
+        }
+    }
+    void Flush() {
+        if constexpr (kWrites) {
+            out_.Flush();
+        }
     }
 
     static constexpr std::size_t kNotInArena = ~std::size_t{0};
@@ -483,7 +521,15 @@ class PlainChart {
 
 bool WritePlainMarkedChart(std::u16string_view dayRecord, Utf16Sink& out,
                            const chart_text::Form& form) {
-    return PlainChart(dayRecord, out, form).Write();
+    return PlainChart<true>(dayRecord, out, form).Write();
+}
+
+bool PlainMarkedChartTakes(std::u16string_view dayRecord, const chart_text::Form& form) {
+    class NoSink final : public Utf16Sink {
+      public:
+        void Put(const char16_t*, std::size_t) override {}
+    } nowhere;
+    return PlainChart<false>(dayRecord, nowhere, form).Write();
 }
 
 }  // namespace emrclient

@@ -26,4 +26,9 @@ namespace emrclient {
 bool WritePlainMarkedChart(std::u16string_view dayRecord, Utf16Sink& out,
                            const chart_text::Form& form = chart_text::kChart);
 
+// Whether WritePlainMarkedChart takes dayRecord whole, found by a scan that writes nothing: a
+// writer whose output cannot be taken back (the caller's buffer) starts only once this holds.
+bool PlainMarkedChartTakes(std::u16string_view dayRecord,
+                           const chart_text::Form& form = chart_text::kChart);
+
 }  // namespace emrclient

@@ -9,6 +9,7 @@
 #include "exports/record_type.h"
 #include "exports/temperature_chart.h"
 #include "platform/export_name.h"
+#include "soap/reply_buffer.h"
 #include "text/conversions.h"
 
 namespace emrclient {
@@ -24,20 +25,42 @@ enum RecordType : std::int32_t {
 
 constexpr std::int32_t kFetched = 1;
 
+// The chart's ANSI text as it is written: in a block grown as a reply's is, so that a large
+// chart lies in a mapping of its own, not on the heap. On the heap, its pages on top of the
+// day document's would take the heap past the size the C runtime gives back to the system
+// when the call frees them, and every later call would fault the heap's pages in anew.
+class ChartBytes final : public EncodedBytesOut {
+  public:
+    char* Room(std::size_t count) override { return block_.Room(count); }
+    void Commit(std::size_t count) override { block_.Commit(count); }
+    void Clear() { block_.SetSize(0); }
+    std::string_view Bytes() const { return block_.Received(); }
+
+  private:
+    ReplyBuffer block_;
+};
+
 // Every fetched record reaches the caller through one of these two. A record's UTF-16 text is
 // encoded to the system ANSI code page straight into the caller's buffer: no ANSI copy of it is
 // made on the way. The chart is the exception: it is encoded into one ANSI copy while it is
-// serialized, so that its UTF-16 text is never held beside the document, and the document goes
-// before that copy is copied into the caller's buffer.
+// written, so that its UTF-16 text is never held beside the document, and the document goes
+// before that copy is copied into the caller's buffer; a chart written where nothing can make
+// the writing start again goes into the buffer itself. Any other written into the buffer could
+// leave bytes behind the terminator, or part of a result before a failure's text, whenever a
+// writer gives the document to the next one.
 std::int32_t DeliverRecord(char* buffer, const WideString& record) {
     WideToAnsiInto(record.c_str(), buffer);
     return kFetched;
 }
 
 std::int32_t DeliverRecord(char* buffer, TemperatureChart chart) {
-    const std::string ansi = chart.WriteAnsi();
+    if (chart.WriteAnsiInto(buffer)) {
+        return kFetched;
+    }
+    ChartBytes ansi;
+    chart.WriteAnsi(ansi, [&ansi] { ansi.Clear(); });
     chart = TemperatureChart();
-    CopyResult(buffer, ansi);
+    CopyResult(buffer, ansi.Bytes());
     return kFetched;
 }
 

@@ -47,7 +47,20 @@ std::size_t WideToAnsiInto(const char16_t* text, char* out) {
 }
 
 AnsiPieceEncoder::AnsiPieceEncoder(std::string& out, const platform::CodePage& cp)
+    : codePage_(cp),
+      pieceByPiece_(platform::EncodesPieceByPiece(cp)),
+      stringOut_(std::in_place, out),
+      out_(*stringOut_) {}
+
+AnsiPieceEncoder::AnsiPieceEncoder(EncodedBytesOut& out, const platform::CodePage& cp)
     : codePage_(cp), pieceByPiece_(platform::EncodesPieceByPiece(cp)), out_(out) {}
+
+char* AnsiPieceEncoder::StringOut::Room(std::size_t count) {
+    if (scratch_.size() < count) {
+        scratch_.resize(count);
+    }
+    return scratch_.data();
+}
 
 // Pieces encode independently as long as no character is cut in two, so a high surrogate at
 // a piece's end waits for the unit after it.
@@ -90,17 +103,14 @@ void AnsiPieceEncoder::Finish() {
     }
 }
 
-// Through a scratch buffer kept for the pieces: no string made for each, and the conversion's
-// own path for ASCII runs.
+// Straight into the output's room: no string made for each piece, and the conversion's own
+// path for ASCII runs.
 void AnsiPieceEncoder::Encode(const char16_t* units, std::size_t count) {
     if (count == 0) {
         return;
     }
-    const std::size_t room = platform::EncodedBytesBound(codePage_, count);
-    if (scratch_.size() < room) {
-        scratch_.resize(room);
-    }
-    out_.append(scratch_.data(), platform::EncodeAllInto(codePage_, units, count, scratch_.data()));
+    char* room = out_.Room(platform::EncodedBytesBound(codePage_, count));
+    out_.Commit(platform::EncodeAllInto(codePage_, units, count, room));
 }
 
 platform::CodePage GetThreadAnsiCodePage() {

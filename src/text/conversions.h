@@ -26,6 +26,19 @@ inline std::string WideToAnsi(const WideString& text) {
 // zero byte not counted.
 std::size_t WideToAnsiInto(const char16_t* text, char* out);
 
+// Where AnsiPieceEncoder puts its bytes: each piece is encoded straight into room asked for
+// behind the bytes so far, then as many bytes as it took are kept.
+class EncodedBytesOut {
+  public:
+    // At least count writable bytes behind the kept ones, valid until the next call.
+    virtual char* Room(std::size_t count) = 0;
+    // The first count bytes of the room are kept.
+    virtual void Commit(std::size_t count) = 0;
+
+  protected:
+    ~EncodedBytesOut() = default;
+};
+
 // Encodes a UTF-16 text that arrives in pieces, appending to out: the bytes are those
 // EncodeAll gives for the whole text (WideToAnsi's, for the system ANSI code page and a text
 // without NUL). A surrogate pair split between two pieces is encoded as one character; a code
@@ -34,20 +47,36 @@ class AnsiPieceEncoder {
   public:
     explicit AnsiPieceEncoder(std::string& out,
                               const platform::CodePage& cp = platform::SystemAnsiCodePage());
+    explicit AnsiPieceEncoder(EncodedBytesOut& out,
+                              const platform::CodePage& cp = platform::SystemAnsiCodePage());
+    AnsiPieceEncoder(const AnsiPieceEncoder&) = delete;
+    AnsiPieceEncoder& operator=(const AnsiPieceEncoder&) = delete;
 
     void Append(const char16_t* units, std::size_t count);
     // Encodes what is still held; call once the text is complete.
     void Finish();
 
   private:
+    // A string's room is a scratch buffer kept for the pieces, whose bytes are appended.
+    class StringOut final : public EncodedBytesOut {
+      public:
+        explicit StringOut(std::string& text) : text_(text) {}
+        char* Room(std::size_t count) override;
+        void Commit(std::size_t count) override { text_.append(scratch_.data(), count); }
+
+      private:
+        std::string& text_;
+        std::vector<char> scratch_;
+    };
+
     void Encode(const char16_t* units, std::size_t count);
 
     platform::CodePage codePage_;
     bool pieceByPiece_;
-    std::string& out_;
+    std::optional<StringOut> stringOut_;
+    EncodedBytesOut& out_;
     char16_t heldBack_ = 0;
     WideString whole_;
-    std::vector<char> scratch_;
 };
 
 // Code page of the calling thread's locale; looked up on every call.

@@ -39,6 +39,7 @@ class WideSink final : public Utf16Sink {
 class AnsiSink final : public Utf16Sink {
   public:
     explicit AnsiSink(std::string& text) : encoder_(text) {}
+    explicit AnsiSink(EncodedBytesOut& bytes) : encoder_(bytes) {}
     void Put(const char16_t* units, std::size_t count) override { encoder_.Append(units, count); }
     void Finish() override { encoder_.Finish(); }
 

@@ -243,5 +243,46 @@ TEST(MarkedChartWriter, TheChartsAnsiTextIsTheTreesEncoded) {
     EXPECT_EQ(OnePass(u"<r/>").text, kDeclaration + WideString(u"<r xid=\"r\"/>"));
 }
 
+// The chart goes into the caller's buffer itself only when the plain scanner takes the whole
+// day document, which is known before the first byte; any other leaves every byte of the buffer
+// as it was, as a writer that gives up late (a comment or an error near the end, a nesting past
+// the limit) would have written a part of a chart there already.
+TEST(MarkedChartWriter, AChartGoesStraightIntoTheBufferOnlyWhereNothingCanStartItAgain) {
+    const WideString deep = Repeat(u"<a>", settings::kMaxElementDepth + 1) +
+                            Repeat(u"</a>", settings::kMaxElementDepth + 1);
+    const struct {
+        WideString day;
+        bool straight;
+    } cases[] = {
+        {u"<体温 b=\"2\" a=\"1&amp;\"><t>三十六 &#x1F600; &lt;</t><e/></体温>", false},
+        {u"<?xml version=\"1.0\" encoding=\"GBK\"?>\n<r b=\"2\" a=\"1&amp;\"><t>三十六 "
+         u"\U0001F600 &lt;</t><e/>\r\n</r>",
+         true},
+        {Repeat(u"<r>", 1) + Repeat(u"<t xid=\"old\" n=\"1\">体温 36.5 ℃</t>", 5000) + u"</r>",
+         true},
+        {u"<r><a>36</a><!-- late --></r>", false},
+        {u"<r><a>36</a><b></r>", false},
+        {u"<!DOCTYPE r><r/>", false},
+        {deep, false},
+        {u"", false},
+    };
+    for (const auto& c : cases) {
+        const TemperatureChart chart = TemperatureChart::OfDayRecord(c.day);
+        const std::string ansi = chart.WriteAnsi();
+        std::vector<char> buffer(ansi.size() + 64, '\x5A');
+        EXPECT_EQ(chart.WriteAnsiInto(buffer.data()), c.straight) << Shown(c.day);
+        const std::size_t written = c.straight ? ansi.size() + 1 : 0;
+        if (c.straight) {
+            EXPECT_EQ(std::string(buffer.data()), ansi) << Shown(c.day);
+        }
+        EXPECT_EQ(std::string(buffer.begin() + written, buffer.end()),
+                  std::string(buffer.size() - written, '\x5A'))
+            << Shown(c.day);
+    }
+    std::vector<char> buffer(8, '\x5A');
+    EXPECT_FALSE(TemperatureChart().WriteAnsiInto(buffer.data()));
+    EXPECT_EQ(std::string(buffer.begin(), buffer.end()), std::string(8, '\x5A'));
+}
+
 }  // namespace
 }  // namespace emrclient::testing
