@@ -7,6 +7,7 @@
 // InitParser for a 16 MiB record in each framing beside a raw socket client that also has
 // Xerces-C parse the envelope.
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 
 #include <cstdio>
 #include <cstring>
@@ -30,6 +31,13 @@
 #include "support/scripted_server.h"
 
 namespace {
+
+// The calling thread's page faults so far: a call that takes fresh memory pays for each page.
+long ThreadPageFaults() {
+    rusage usage{};
+    getrusage(RUSAGE_THREAD, &usage);
+    return usage.ru_minflt;
+}
 
 using emrclient::bench::BestTimeReporter;
 using emrclient::bench::kPatientId;
@@ -146,10 +154,13 @@ void InitParser2Large(benchmark::State& state, int type, std::size_t size) {
         state.SkipWithError("InitParser2 did not give the expected record");
         return;
     }
+    const long faultsBefore = ThreadPageFaults();
     for (auto _ : state) {
         benchmark::DoNotOptimize(call());
         benchmark::ClobberMemory();
     }
+    state.counters["faults_per_call"] =
+        static_cast<double>(ThreadPageFaults() - faultsBefore) / state.iterations();
     state.counters["doc_bytes"] = static_cast<double>(records.DocumentBytes(type));
     state.counters["reply_bytes"] = static_cast<double>(records.ReplyBytes(type));
     state.counters["result_bytes"] = static_cast<double>(std::strlen(buffer.data()));
@@ -170,10 +181,13 @@ void InitParserAsRecord(benchmark::State& state, bool chart, std::size_t size) {
         state.SkipWithError("InitParser did not give the record");
         return;
     }
+    const long faultsBefore = ThreadPageFaults();
     for (auto _ : state) {
         benchmark::DoNotOptimize(call());
         benchmark::ClobberMemory();
     }
+    state.counters["faults_per_call"] =
+        static_cast<double>(ThreadPageFaults() - faultsBefore) / state.iterations();
 }
 
 std::string AsRecordName(bool chart, std::size_t size) {

@@ -65,6 +65,7 @@ void EnvelopeReader::Read(const char* envelope, std::uint32_t byteLength, Result
         ~ResetOnExit() { reader.Reset(); }
     } reset{*this};
     Reset();
+    envelopeBytes_ = byteLength;
     if (!ReadPlain(envelope, byteLength)) {
         Reset();
         if (reader_.Parse(envelope, byteLength) != SaxBufferReader::Outcome::Whole) {
@@ -190,7 +191,13 @@ void EnvelopeReader::Characters(std::u16string_view text) {
     }
     // Inside the response: the text of one of its child elements, or a text child itself.
     if (responseDepth_ != 0 && depth_.depth() >= responseDepth_) {
-        values_.back().append(text);
+        WideString& value = values_.back();
+        // The first value is the record: its room is made once, so a large one is neither
+        // copied as it grows nor left in blocks too large for the heap to keep between calls.
+        if (value.empty() && values_.size() == 1) {
+            value.reserve(envelopeBytes_);
+        }
+        value.append(text);
     }
 }
 
