@@ -1,6 +1,11 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "exports/plain_xid_reader.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -29,8 +34,17 @@ bool IsSpace(int unit) {
 bool IsNameStart(int unit) {
     return (unit >= u'a' && unit <= u'z') || (unit >= u'A' && unit <= u'Z') || unit == u'_';
 }
+constexpr std::array<bool, 128> NameAscii() {
+    std::array<bool, 128> name{};
+    for (int c = 0; c < 128; ++c) {
+        name[c] = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' ||
+                  (c >= '0' && c <= '9') || c == '.' || c == '-';
+    }
+    return name;
+}
+constexpr std::array<bool, 128> kNameAscii = NameAscii();
 bool IsNameUnit(int unit) {
-    return IsNameStart(unit) || (unit >= u'0' && unit <= u'9') || unit == u'.' || unit == u'-';
+    return unit >= 0 && unit < 0x80 && kNameAscii[static_cast<std::size_t>(unit)];
 }
 // A character of XML 1.0 that takes one unit.
 bool IsSingleUnitChar(char32_t unit) {
@@ -51,9 +65,70 @@ constexpr std::array<bool, 128> PlainAscii() {
 }
 constexpr std::array<bool, 128> kPlainAscii = PlainAscii();
 
+// ASCII units of an attribute value that stand for themselves (the quotes are told apart by
+// the caller): all of XML 1.0's but '<', a reference and white space, which becomes a space.
+constexpr std::array<bool, 128> PlainValueAscii() {
+    std::array<bool, 128> plain{};
+    for (int c = 0x20; c < 0x80; ++c) {
+        plain[c] = c != '<' && c != '&';
+    }
+    return plain;
+}
+constexpr std::array<bool, 128> kPlainValueAscii = PlainValueAscii();
+
 // A unit of character data that stands for itself as a character of its own.
 bool IsPlainUnit(char16_t unit) {
     return unit < 0x80 ? kPlainAscii[unit] : (unit < 0xD800 || (unit >= 0xE000 && unit < 0xFFFE));
+}
+// The same in an attribute value.
+bool IsPlainValueUnit(char16_t unit) {
+    return unit < 0x80 ? kPlainValueAscii[unit]
+                       : (unit < 0xD800 || (unit >= 0xE000 && unit < 0xFFFE));
+}
+
+#if defined(__SSE2__)
+// Whether none of the 8 units at units may need a look of its own in character data: a control
+// (tab and line feed too, which the caller takes one by one), '<', '&', ']', a surrogate,
+// U+FFFE or U+FFFF. The units are compared as signed numbers offset by 0x8000, which orders
+// them as unsigned ones.
+bool PlainBlock(const char16_t* units) {
+    const __m128i bias = _mm_set1_epi16(static_cast<short>(0x8000));
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units));
+    const __m128i biased = _mm_xor_si128(v, bias);
+    const auto biasedBound = [](int bound) {
+        return _mm_set1_epi16(static_cast<short>(bound ^ 0x8000));
+    };
+    __m128i special = _mm_cmplt_epi16(biased, biasedBound(0x20));
+    special = _mm_or_si128(special, _mm_cmpeq_epi16(v, _mm_set1_epi16(u'<')));
+    special = _mm_or_si128(special, _mm_cmpeq_epi16(v, _mm_set1_epi16(u'&')));
+    special = _mm_or_si128(special, _mm_cmpeq_epi16(v, _mm_set1_epi16(u']')));
+    const __m128i fromSurrogates =
+        _mm_xor_si128(_mm_sub_epi16(v, _mm_set1_epi16(static_cast<short>(0xD800))), bias);
+    special = _mm_or_si128(special, _mm_cmplt_epi16(fromSurrogates, biasedBound(0x800)));
+    special = _mm_or_si128(special, _mm_cmpgt_epi16(biased, biasedBound(0xFFFD)));
+    return _mm_movemask_epi8(special) == 0;
+}
+#endif
+
+// Where the run of units from start on that stand for themselves in character data ends,
+// end at most: most of a record's text between two tags.
+std::size_t PlainRunEnd(const char16_t* units, std::size_t start, std::size_t end) {
+    constexpr std::size_t kBlock = 8;
+    std::size_t i = start;
+    for (;;) {
+#if defined(__SSE2__)
+        while (end - i >= kBlock && PlainBlock(units + i)) {
+            i += kBlock;
+        }
+#endif
+        const std::size_t stop = std::min(end, i + kBlock);
+        while (i < stop && IsPlainUnit(units[i])) {
+            ++i;
+        }
+        if (i < stop || i == end) {
+            return i;
+        }
+    }
 }
 
 bool EqualsIgnoringAsciiCase(std::u16string_view text, std::u16string_view lower) {
@@ -164,11 +239,21 @@ class PlainXidRead {
         pos_ += literal.size();
         return true;
     }
+    // Past every unit from the position on that takes, decoding more as the run goes on.
+    template <typename Takes>
+    void SkipWhile(Takes takes) {
+        for (;;) {
+            while (pos_ < size_ && takes(data_[pos_])) {
+                ++pos_;
+            }
+            if (pos_ < size_ || UnitAfterDecoding(0) == kEnd) {
+                return;
+            }
+        }
+    }
     bool SkipSpace() {
         const std::size_t start = pos_;
-        while (IsSpace(Unit(0))) {
-            ++pos_;
-        }
+        SkipWhile([](char16_t unit) { return IsSpace(unit); });
         return pos_ != start;
     }
     std::u16string_view View(Span span) const {
@@ -243,9 +328,7 @@ class PlainXidRead {
             return false;
         }
         const std::size_t start = pos_++;
-        while (IsNameUnit(Unit(0))) {
-            ++pos_;
-        }
+        SkipWhile([](char16_t unit) { return IsNameUnit(unit); });
         name = Span{start, pos_ - start};
         return true;
     }
@@ -394,6 +477,13 @@ class PlainXidRead {
     // given: literal white space becomes a space, a reference its character.
     bool AttributeValue(int quote, WideString* out) {
         for (;;) {
+            const std::size_t run = pos_;
+            while (pos_ < size_ && data_[pos_] != quote && IsPlainValueUnit(data_[pos_])) {
+                ++pos_;
+            }
+            if (out != nullptr) {
+                out->append(data_ + run, pos_ - run);
+            }
             const int unit = Unit(0);
             if (unit == quote) {
                 ++pos_;
@@ -436,10 +526,7 @@ class PlainXidRead {
         for (;;) {
             WideString* const out = matchDepth_ != 0 ? &content_ : nullptr;
             const std::size_t run = pos_;
-            std::size_t i = pos_;
-            while (i < size_ && IsPlainUnit(data_[i])) {
-                ++i;
-            }
+            const std::size_t i = PlainRunEnd(data_, pos_, size_);
             if (out != nullptr) {
                 out->append(data_ + run, i - run);
             }
