@@ -8,7 +8,10 @@
 // sizes apply, and whose time includes the ANSI-to-UTF-16 conversion) against a bare parse in
 // a process of its own with a default XMLPlatformUtils::Initialize(), each side in fresh
 // processes by xid_parse_probe, alternating in rounds; beside it the export with the match
-// near the start of the text, which may stop reading there. The benchmarks in this process
+// near the start of the text, which may stop reading there. Two more goals judge it the same
+// way: against one ICU conversion of the same code page 936 bytes to UTF-16, the least any
+// search of the host's text costs; and with the match a hundredth into the text against the
+// match last. The benchmarks in this process
 // give the earlier figure: both sides in one process, both on this process's default
 // initialisation (so not on the library's heap sizes) and sharing one heap.
 #include <benchmark/benchmark.h>
@@ -37,6 +40,7 @@
 #include "emrclient/emrclient.h"
 #include "ratio_report.h"
 #include "text/conversions.h"
+#include "xid_position.h"
 
 namespace {
 
@@ -251,16 +255,28 @@ void Summarize(const emrclient::bench::BestTimeReporter& best) {
 
 constexpr std::int64_t kProbeSizes[] = {1 << 20, 16 << 20};
 constexpr double kXid2Goal = 1.0;
+// GetXidData2 against what it cannot do without, one conversion of the host's text, at the
+// largest size; and with the match a hundredth into the text against the match last, which
+// must follow the match's place, not the text's size.
+constexpr double kXid2ConversionGoal = 1.5;
+constexpr double kXid2OnePercentGoal = 0.05;
 // Rounds of the two sides the goal compares, and of the modes that tell where the difference
 // comes from (the first rounds only).
 constexpr int kRounds = 5;
 constexpr int kDiagnosticRounds = 3;
-constexpr const char* kJudgedModes[] = {"export", "bare", "export-first"};
+constexpr const char* kJudgedModes[] = {"export", "bare", "export-first", "export-1pct",
+                                        "icu-convert"};
 constexpr const char* kDiagnosticModes[] = {"export-default-heap", "bare-library-heap",
                                             "library-parse", "convert"};
-constexpr const char* kAllModes[] = {
-    "export",        "bare",   "export-first", "export-default-heap", "bare-library-heap",
-    "library-parse", "convert"};
+constexpr const char* kAllModes[] = {"export",
+                                     "bare",
+                                     "export-first",
+                                     "export-1pct",
+                                     "icu-convert",
+                                     "export-default-heap",
+                                     "bare-library-heap",
+                                     "library-parse",
+                                     "convert"};
 
 int ProbeIterations(std::int64_t size) {
     return size >= (16 << 20) ? 3 : 30;
@@ -371,6 +387,25 @@ void SummarizeHostView() {
                       Milliseconds(median("export-first")).c_str());
         PrintRatio("GetXidData2 with the match near the start / with the match last" + at,
                    ratio("export-first", "export"), 0, where);
+        const bool largest = size == kProbeSizes[std::size(kProbeSizes) - 1];
+        PrintRatio(
+            "GetXidData2 through the loaded library / one ICU conversion of the same GBK text "
+            "to UTF-16" +
+                at,
+            ratio("export", "icu-convert"), largest ? kXid2ConversionGoal : 0,
+            "CPU " + Milliseconds(median("export")) + " / " + Milliseconds(median("icu-convert")) +
+                " (ucnv_toUChars, windows-936)");
+        const emrclient::bench::XidPosition onePercent =
+            emrclient::bench::TextXidAtOnePercent(document.text);
+        char onePercentWhere[96];
+        std::snprintf(onePercentWhere, sizeof onePercentWhere,
+                      "the match %.2f%% into the text, CPU %s",
+                      static_cast<double>(onePercent.offset) /
+                          static_cast<double>(document.text.size()) * 100,
+                      Milliseconds(median("export-1pct")).c_str());
+        PrintRatio("GetXidData2 with the match at 1% of the text / with the match last" + at,
+                   ratio("export-1pct", "export"), largest ? kXid2OnePercentGoal : 0,
+                   onePercentWhere);
         PrintRatio("ANSI-to-UTF-16 conversion / GetXidData2 through the loaded library" + at,
                    ratio("convert", "export"), 0);
         PrintRatio("GetXidData2 on the library's DOM heap sizes / on the host's default ones" + at,

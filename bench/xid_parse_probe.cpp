@@ -16,6 +16,7 @@
 //                        so its DOM heap sizes apply; the ANSI-to-UTF-16 conversion is timed.
 //   export-first         the same, for the first xid whose element holds text: the match
 //                        lies near the start of the text.
+//   export-1pct          the same, for the first such xid at or after 1% of the text.
 //   export-default-heap  the same after a default XMLPlatformUtils::Initialize() of the host,
 //                        so the library's heap sizes do not apply.
 //   bare                 a bare DOMLSParser parse of the UTF-16 text prepared outside the
@@ -24,11 +25,15 @@
 //   library-parse        the library's own parse of the prepared UTF-16 text (its safety
 //                        settings and depth filter), default initialisation.
 //   convert              the ANSI-to-UTF-16 conversion alone.
+//   icu-convert          one ICU conversion of the same code page 936 bytes to UTF-16
+//                        (ucnv_toUChars, windows-936, the converter opened once) into a
+//                        buffer of its own per run, as a conversion to a new string takes.
 #include <xercesc/util/PlatformUtils.hpp>
 #include <xercesc/util/XMLUni.hpp>
 
 #include <sched.h>
 #include <time.h>
+#include <unicode/ucnv.h>
 
 #include <algorithm>
 #include <chrono>
@@ -46,6 +51,7 @@
 #include "support/host_library.h"
 #include "text/conversions.h"
 #include "text/xml_buffer_document.h"
+#include "xid_position.h"
 
 namespace {
 
@@ -97,27 +103,68 @@ void InitializeWithLibraryHeap() {
                                  emrclient::settings::kDomHeapMaxPiece);
 }
 
+struct ConverterClose {
+    void operator()(UConverter* converter) const { ucnv_close(converter); }
+};
+
 // The measurement of one mode; the objects it needs live as long as the process.
 struct Probe {
     std::unique_ptr<emrclient::testing::HostLibrary> library;
     emrclient::WideString wide;
     std::vector<char> buffer;
+    std::string xid;
+    std::unique_ptr<UConverter, ConverterClose> converter;
     Run run;
 };
 
+// The xid an export mode searches for.
+std::string XidFor(const std::string& mode, const emrclient::bench::GeneratedDocument& document) {
+    if (mode == "export-first") {
+        return document.firstTextXid;
+    }
+    if (mode == "export-1pct") {
+        return emrclient::bench::TextXidAtOnePercent(document.text).xid;
+    }
+    return document.lastXid;
+}
+
+// One conversion of the whole text into a buffer that holds a unit per byte at most.
+bool MakeIcuConversion(const emrclient::bench::GeneratedDocument& document, Probe& probe) {
+    UErrorCode status = U_ZERO_ERROR;
+    probe.converter.reset(ucnv_open("windows-936", &status));
+    if (U_FAILURE(status)) {
+        return false;
+    }
+    probe.run = [&document, &probe] {
+        const auto capacity = static_cast<std::int32_t>(document.text.size() + 1);
+        const std::unique_ptr<UChar[]> units(new UChar[static_cast<std::size_t>(capacity)]);
+        UErrorCode error = U_ZERO_ERROR;
+        const std::int32_t length =
+            ucnv_toUChars(probe.converter.get(), units.get(), capacity, document.text.data(),
+                          static_cast<std::int32_t>(document.text.size()), &error);
+        return U_SUCCESS(error) && length > 0 && units[0] == u'<';
+    };
+    return true;
+}
+
 bool MakeProbe(const std::string& mode, const emrclient::bench::GeneratedDocument& document,
                Probe& probe) {
-    if (mode == "export" || mode == "export-first" || mode == "export-default-heap") {
+    if (mode == "icu-convert") {
+        return MakeIcuConversion(document, probe);
+    }
+    if (mode == "export" || mode == "export-first" || mode == "export-1pct" ||
+        mode == "export-default-heap") {
         if (mode == "export-default-heap") {
             XMLPlatformUtils::Initialize();
         }
         probe.library = std::make_unique<emrclient::testing::HostLibrary>();
         auto getXidData2 = probe.library->GetXidData2();
         probe.buffer.assign(2049, '\0');
-        const std::string& xid = mode == "export-first" ? document.firstTextXid : document.lastXid;
-        probe.run = [&document, &probe, &xid, getXidData2] {
-            return getXidData2(document.text.c_str(), xid.c_str(), probe.buffer.data()) == 1 &&
-                   probe.buffer[0] != '\0';
+        probe.xid = XidFor(mode, document);
+        probe.run = [&document, &probe, getXidData2] {
+            const bool found =
+                getXidData2(document.text.c_str(), probe.xid.c_str(), probe.buffer.data()) == 1;
+            return found && probe.buffer[0] != '\0';
         };
         return true;
     }
