@@ -3,7 +3,8 @@
 // documents they leave (exports/marked_chart_tree.h), on arbitrary day documents: where either
 // writes a chart it is the tree's text unit for unit, and where the one pass finds no document
 // the tree finds none; and the composite record's parts made of it, as base record and as day
-// document, are the tree's.
+// document, are the tree's; and what goes straight into the caller's buffer is the text the
+// record gives.
 // The input's bytes are read as UTF-8, as a reply's are.
 #include <xercesc/util/PlatformUtils.hpp>
 
@@ -20,6 +21,7 @@
 #include "exports/plain_chart_writer.h"
 #include "nesting_runs.h"
 #include "platform/code_page.h"
+#include "text/conversions.h"
 #include "text/utf16_sink.h"
 
 namespace {
@@ -90,6 +92,46 @@ void CheckCompositeParts(const WideString& text) {
     }
 }
 
+// What the scan that writes nothing says decides whether the chart goes straight into the
+// caller's buffer: it must say what the writing scan does, and what goes straight into a buffer
+// of exactly the text's size must be the text. The composite record of the input as both parts
+// likewise.
+void CheckStraightWriting(const WideString& day, bool plainTook) {
+    if (emrclient::PlainMarkedChartTakes(day) != plainTook) {
+        std::fprintf(stderr, "marked chart: the scan that writes nothing says %d, the writer %d\n",
+                     int(!plainTook), int(plainTook));
+        std::abort();
+    }
+    const auto chart = emrclient::TemperatureChart::OfDayRecord(day);
+    std::string ansi;
+    try {
+        ansi = chart.WriteAnsi();
+    } catch (...) {
+        // The export fails: the plain scanner, which the check above holds to the writer's
+        // word, took nothing the tree cannot write.
+        return;
+    }
+    std::string buffer(ansi.size() + 1, '\x5A');
+    if (chart.WriteAnsiInto(buffer.data()) && buffer != ansi + '\0') {
+        std::fprintf(stderr, "marked chart: the chart written straight differs\n");
+        std::abort();
+    }
+    const auto record = emrclient::CompositeRecord::Of(day, chart);
+    std::optional<std::string> text;
+    try {
+        text = emrclient::WideToAnsi(record.Text());
+    } catch (...) {
+    }
+    if (!text) {
+        return;
+    }
+    buffer.assign(text->size() + 1, '\x5A');
+    if (record.WriteAnsiInto(buffer.data()) && buffer != *text + '\0') {
+        std::fprintf(stderr, "composite record: the record written straight differs\n");
+        std::abort();
+    }
+}
+
 }  // namespace
 
 // The fuzzer links the library's objects without its load hook, so it starts Xerces-C itself,
@@ -105,7 +147,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                                           bytes.data(), bytes.size());
     WideString plain;
     emrclient::WideSink plainSink(plain);
-    if (emrclient::WritePlainMarkedChart(day, plainSink)) {
+    const bool plainTook = emrclient::WritePlainMarkedChart(day, plainSink);
+    CheckStraightWriting(day, plainTook);
+    if (plainTook) {
         const std::optional<WideString> treeText = ByTree(day);
         if (!treeText || *treeText != plain) {
             std::fprintf(stderr,

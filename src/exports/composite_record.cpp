@@ -4,10 +4,15 @@
 #include <xercesc/dom/DOMDocument.hpp>
 #include <xercesc/dom/DOMElement.hpp>
 
+#include <iterator>
+#include <utility>
+
 #include "exports/marked_chart_text.h"
 #include "exports/marked_chart_writer.h"
+#include "exports/plain_chart_writer.h"
 #include "exports/record_fetches.h"
 #include "exports/root_rename.h"
+#include "exports/straight_ansi.h"
 #include "exports/temperature_chart.h"
 #include "text/dom_writer.h"
 #include "text/utf16_sink.h"
@@ -64,14 +69,55 @@ void AppendChartPart(WideString& record, const TemperatureChart& chart) {
     }
 }
 
-WideString FetchCompositeRecord(const WideString& server, const WideString& patientId,
-                                const WideString& residenceNo, CallTrace* trace) {
+CompositeRecord CompositeRecord::Fetch(const WideString& server, const WideString& patientId,
+                                       const WideString& residenceNo, CallTrace* trace) {
+    CompositeRecord record;
+    record.TakeBaseRecord(FetchRecordXml(server, residenceNo, kBaseRecordType, trace));
+    record.chart_ = TemperatureChart::Fetch(server, patientId, residenceNo, trace);
+    return record;
+}
+
+CompositeRecord CompositeRecord::Of(WideString baseRecord, TemperatureChart chart) {
+    CompositeRecord record;
+    record.TakeBaseRecord(std::move(baseRecord));
+    record.chart_ = std::move(chart);
+    return record;
+}
+
+void CompositeRecord::TakeBaseRecord(WideString baseRecord) {
+    if (PlainMarkedChartTakes(baseRecord, chart_text::kElement)) {
+        base_ = std::move(baseRecord);
+        return;
+    }
+    AppendBaseRecordPart(base_, baseRecord);
+    baseIsPart_ = true;
+}
+
+WideString CompositeRecord::Text() const {
     WideString record = kCompositeHead;
-    // The base record's text is gone before the chart is fetched.
-    AppendBaseRecordPart(record, FetchRecordXml(server, residenceNo, kBaseRecordType, trace));
-    AppendChartPart(record, TemperatureChart::Fetch(server, patientId, residenceNo, trace));
+    if (baseIsPart_) {
+        record += base_;
+    } else {
+        AppendBaseRecordPart(record, base_);
+    }
+    AppendChartPart(record, chart_);
     record += kCompositeTail;
     return record;
+}
+
+bool CompositeRecord::WriteAnsiInto(char* buffer) const {
+    const WideString* day = chart_.DayRecord();
+    if (baseIsPart_ || day == nullptr || !AnsiEncodesStraight() ||
+        !PlainMarkedChartTakes(*day, chart_text::kMarkedElement)) {
+        return false;
+    }
+    WriteAnsiStraight(buffer, [&](Utf16Sink& out) {
+        out.Put(kCompositeHead, std::size(kCompositeHead) - 1);
+        WritePlainMarkedChart(base_, out, chart_text::kElement);
+        WritePlainMarkedChart(*day, out, chart_text::kMarkedElement);
+        out.Put(kCompositeTail, std::size(kCompositeTail) - 1);
+    });
+    return true;
 }
 
 }  // namespace emrclient

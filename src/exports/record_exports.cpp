@@ -9,7 +9,6 @@
 #include "exports/record_type.h"
 #include "exports/temperature_chart.h"
 #include "platform/export_name.h"
-#include "soap/reply_buffer.h"
 #include "text/conversions.h"
 
 namespace emrclient {
@@ -25,42 +24,35 @@ enum RecordType : std::int32_t {
 
 constexpr std::int32_t kFetched = 1;
 
-// The chart's ANSI text as it is written: in a block grown as a reply's is, so that a large
-// chart lies in a mapping of its own, not on the heap. On the heap, its pages on top of the
-// day document's would take the heap past the size the C runtime gives back to the system
-// when the call frees them, and every later call would fault the heap's pages in anew.
-class ChartBytes final : public EncodedBytesOut {
-  public:
-    char* Room(std::size_t count) override { return block_.Room(count); }
-    void Commit(std::size_t count) override { block_.Commit(count); }
-    void Clear() { block_.SetSize(0); }
-    std::string_view Bytes() const { return block_.Received(); }
-
-  private:
-    ReplyBuffer block_;
-};
-
-// Every fetched record reaches the caller through one of these two. A record's UTF-16 text is
+// Every fetched record reaches the caller through one of these. A record's UTF-16 text is
 // encoded to the system ANSI code page straight into the caller's buffer: no ANSI copy of it is
-// made on the way. The chart is the exception: it is encoded into one ANSI copy while it is
-// written, so that its UTF-16 text is never held beside the document, and the document goes
-// before that copy is copied into the caller's buffer; a chart written where nothing can make
-// the writing start again goes into the buffer itself. Any other written into the buffer could
-// leave bytes behind the terminator, or part of a result before a failure's text, whenever a
-// writer gives the document to the next one.
+// made on the way. The chart and the composite record are written the same way where nothing can
+// make the writing start again once a byte is in the buffer. Any other chart is encoded into one
+// ANSI copy while it is written, so that its UTF-16 text is never held beside the document, and
+// the document goes before that copy is copied into the caller's buffer: written into the buffer,
+// it could leave bytes behind the terminator, or part of a result before a failure's text,
+// whenever a writer gives the document to the next one.
 std::int32_t DeliverRecord(char* buffer, const WideString& record) {
     WideToAnsiInto(record.c_str(), buffer);
     return kFetched;
+}
+
+std::int32_t DeliverRecord(char* buffer, CompositeRecord record) {
+    if (record.WriteAnsiInto(buffer)) {
+        return kFetched;
+    }
+    const WideString text = record.Text();
+    record = CompositeRecord();
+    return DeliverRecord(buffer, text);
 }
 
 std::int32_t DeliverRecord(char* buffer, TemperatureChart chart) {
     if (chart.WriteAnsiInto(buffer)) {
         return kFetched;
     }
-    ChartBytes ansi;
-    chart.WriteAnsi(ansi, [&ansi] { ansi.Clear(); });
+    const std::string ansi = chart.WriteAnsi();
     chart = TemperatureChart();
-    CopyResult(buffer, ansi.Bytes());
+    CopyResult(buffer, ansi);
     return kFetched;
 }
 
@@ -70,7 +62,7 @@ std::int32_t FetchByType(char* buffer, const WideString& server, const WideStrin
     switch (ReadRecordType(recordType)) {
         case kComposite:
             return DeliverRecord(buffer,
-                                 FetchCompositeRecord(server, patientId, residenceNo, trace));
+                                 CompositeRecord::Fetch(server, patientId, residenceNo, trace));
         case kTemperatureChart:
             return DeliverRecord(buffer,
                                  TemperatureChart::Fetch(server, patientId, residenceNo, trace));

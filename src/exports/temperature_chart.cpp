@@ -10,7 +10,7 @@
 #include "exports/marked_chart_writer.h"
 #include "exports/plain_chart_writer.h"
 #include "exports/record_services.h"
-#include "platform/code_page.h"
+#include "exports/straight_ansi.h"
 #include "text/xml_buffer_document.h"
 
 namespace emrclient {
@@ -94,43 +94,11 @@ std::string TemperatureChart::WriteAnsi() const {
     return text;
 }
 
-void TemperatureChart::WriteAnsi(EncodedBytesOut& bytes, const std::function<void()>& clear) const {
-    std::optional<AnsiSink> sink(std::in_place, bytes);
-    WriteTo(*sink, [&] {
-        clear();
-        sink.emplace(bytes);
-    });
-    sink->Finish();
-}
-
-namespace {
-
-// The caller's buffer, written from its first byte on; its size is never told, and it has room
-// for the text.
-class BufferBytes final : public EncodedBytesOut {
-  public:
-    explicit BufferBytes(char* buffer) : buffer_(buffer) {}
-    char* Room(std::size_t) override { return buffer_ + size_; }
-    void Commit(std::size_t count) override { size_ += count; }
-    std::size_t size() const { return size_; }
-
-  private:
-    char* buffer_;
-    std::size_t size_ = 0;
-};
-
-}  // namespace
-
 bool TemperatureChart::WriteAnsiInto(char* buffer) const {
-    if (!present_ || !platform::EncodesPieceByPiece(platform::SystemAnsiCodePage()) ||
-        !PlainMarkedChartTakes(dayRecord_)) {
+    if (!present_ || !AnsiEncodesStraight() || !PlainMarkedChartTakes(dayRecord_)) {
         return false;
     }
-    BufferBytes bytes(buffer);
-    AnsiSink sink(bytes);
-    WritePlainMarkedChart(dayRecord_, sink);
-    sink.Finish();
-    buffer[bytes.size()] = '\0';
+    WriteAnsiStraight(buffer, [this](Utf16Sink& out) { WritePlainMarkedChart(dayRecord_, out); });
     return true;
 }
 

@@ -39,8 +39,6 @@ class TemperatureChart {
     // The same text in the system ANSI code page, encoded while it is written, so the whole
     // UTF-16 text is never held.
     std::string WriteAnsi() const;
-    // The same into bytes; clear empties them when what went there does not stand.
-    void WriteAnsi(EncodedBytesOut& bytes, const std::function<void()>& clear) const;
     // The same text and a zero byte straight into buffer, which has room for them, where
     // nothing can make the writing start again: the plain scanner takes the day document (a
     // scan that writes nothing says so first) and the code page encodes piece by piece. False,

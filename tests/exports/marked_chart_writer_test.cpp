@@ -284,5 +284,40 @@ TEST(MarkedChartWriter, AChartGoesStraightIntoTheBufferOnlyWhereNothingCanStartI
     EXPECT_EQ(std::string(buffer.begin(), buffer.end()), std::string(8, '\x5A'));
 }
 
+// The composite record likewise: straight into the buffer only when the plain scanner takes
+// both parts, its bytes then those of its text encoded.
+TEST(MarkedChartWriter, ACompositeRecordGoesStraightIntoTheBufferOnlyWhenBothPartsArePlain) {
+    const WideString plainBase = u"<root><病历 n=\"1\">主诉 头痛</病历><root a=\"&lt;\"/></root>";
+    const WideString asciiBase = u"<root><r n=\"1\">主诉 头痛</r><root a=\"&lt;\"/></root>";
+    const WideString plainDay = u"<root><t xid=\"x\" b=\"2\">36.5 ℃</t><e/></root>";
+    const struct {
+        WideString base;
+        std::optional<WideString> day;
+        bool straight;
+    } cases[] = {
+        {asciiBase, plainDay, true},
+        {plainBase, plainDay, false},
+        {asciiBase, u"<root><!-- c --><t/></root>", false},
+        {u"<root><!-- c --><t/></root>", plainDay, false},
+        {asciiBase, u"<root><t></root>", false},
+        {u"", plainDay, false},
+        {asciiBase, std::nullopt, false},
+    };
+    for (const auto& c : cases) {
+        const CompositeRecord record = CompositeRecord::Of(
+            c.base, c.day ? TemperatureChart::OfDayRecord(*c.day) : TemperatureChart());
+        const std::string ansi = WideToAnsi(record.Text());
+        std::vector<char> buffer(ansi.size() + 64, '\x5A');
+        EXPECT_EQ(record.WriteAnsiInto(buffer.data()), c.straight) << Shown(c.base);
+        const std::size_t written = c.straight ? ansi.size() + 1 : 0;
+        if (c.straight) {
+            EXPECT_EQ(std::string(buffer.data()), ansi) << Shown(c.base);
+        }
+        EXPECT_EQ(std::string(buffer.begin() + written, buffer.end()),
+                  std::string(buffer.size() - written, '\x5A'))
+            << Shown(c.base);
+    }
+}
+
 }  // namespace
 }  // namespace emrclient::testing
