@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 // The system calls of one exchange's TCP connection. Linux needs no signal mask around a
-// write and no flag changes around every read; Windows keeps ACE's calls, which raise no
-// signal there.
+// write and no flag changes around every read; neither does Windows, where a write raises no
+// signal either.
 #pragma once
 
 #include <ace/INET_Addr.h>

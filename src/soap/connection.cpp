@@ -193,7 +193,9 @@ ReplyBytes Connection::ReceiveReply(ReplyTrace* trace) {
 void Connection::Close() {
     tls_.reset();
     if (stream_.get_handle() != ACE_INVALID_HANDLE) {
-        stream_.close();
+        // The socket alone: ACE's stream shuts its writing side down first on Windows, one more
+        // system call for nothing once the reply is read (a close still sends what is queued).
+        stream_.ACE_SOCK::close();
     }
 }
 

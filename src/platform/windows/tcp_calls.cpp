@@ -1,10 +1,13 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "platform/tcp_calls.h"
 
-#include <ace/SOCK_Stream.h>
 #include <winsock2.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
+#include <cstddef>
+#include <vector>
 
 namespace emrclient::platform {
 
@@ -40,8 +43,17 @@ bool SetBlocking(SOCKET socket, bool blocking) {
     return ::ioctlsocket(socket, FIONBIO, &nonBlocking) == 0;
 }
 
+timeval WaitFor(const ACE_Time_Value& timeout) {
+    timeval wait;
+    wait.tv_sec = static_cast<long>(timeout.sec());
+    wait.tv_usec = static_cast<long>(timeout.usec());
+    return wait;
+}
+
 // Waits at most timeout for a connect in progress; errno is the reason when it failed:
-// Winsock's code, or ETIME (as ACE reports it) when the wait ran out.
+// Winsock's code, or ETIME (as ACE reports it) when the wait ran out. Winsock reports a failed
+// connect in the exception set and a connect that succeeded in the write set alone, so only a
+// failure needs the socket's pending error.
 bool FinishConnect(SOCKET socket, const ACE_Time_Value& timeout) {
     fd_set writable;
     fd_set failed;
@@ -49,9 +61,7 @@ bool FinishConnect(SOCKET socket, const ACE_Time_Value& timeout) {
     FD_ZERO(&failed);
     FD_SET(socket, &writable);
     FD_SET(socket, &failed);
-    timeval wait;
-    wait.tv_sec = static_cast<long>(timeout.sec());
-    wait.tv_usec = static_cast<long>(timeout.usec());
+    timeval wait = WaitFor(timeout);
     const int ready = ::select(0, nullptr, &writable, &failed, &wait);
     if (ready == 0) {
         errno = ETIME;
@@ -61,13 +71,32 @@ bool FinishConnect(SOCKET socket, const ACE_Time_Value& timeout) {
         errno = ::WSAGetLastError();
         return false;
     }
+    if (!FD_ISSET(socket, &failed) && FD_ISSET(socket, &writable)) {
+        return true;
+    }
     int error = 0;
     int length = sizeof error;
     if (::getsockopt(socket, SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&error), &length) != 0) {
         error = ::WSAGetLastError();
     }
-    if (error != 0 || !FD_ISSET(socket, &writable)) {
-        errno = error != 0 ? error : WSAECONNREFUSED;
+    errno = error != 0 ? error : WSAECONNREFUSED;
+    return false;
+}
+
+// Waits at most timeout for something to read (or the end of the peer's data); errno is ETIME
+// when the wait ran out.
+bool WaitReadable(SOCKET socket, const ACE_Time_Value& timeout) {
+    fd_set readable;
+    FD_ZERO(&readable);
+    FD_SET(socket, &readable);
+    timeval wait = WaitFor(timeout);
+    const int ready = ::select(0, &readable, nullptr, nullptr, &wait);
+    if (ready == 0) {
+        errno = ETIME;
+        return false;
+    }
+    if (ready == SOCKET_ERROR) {
+        errno = ::WSAGetLastError();
         return false;
     }
     return true;
@@ -77,9 +106,12 @@ bool FinishConnect(SOCKET socket, const ACE_Time_Value& timeout) {
 
 // One non-blocking connect bounded by one wait, as on Linux. ACE's timed connector waits twice
 // on Windows (its completion retries the whole wait where Winsock reports a connect late), so
-// every attempt used to take twice the setting. Winsock raises no signal for a write on a
-// connection the peer has closed or reset; the send fails with an error code. ACE's gathered
-// write and timed read serve as they are.
+// every attempt used to take twice the setting. The socket is blocking again once connected:
+// the TLS stream's calls expect it, and a blocking recv waits in the one call, where a
+// non-blocking one would fail first and then wait in a select and read again. Under Wine every
+// one of these calls is a round trip to the Wine server, which is most of a small call's time.
+// Winsock raises no signal for a write on a connection the peer has closed or reset; the send
+// fails with an error code.
 ACE_HANDLE ConnectWithin(const ACE_INET_Addr& address, const ACE_Time_Value& timeout) {
     SocketOwner socket(::socket(address.get_type(), SOCK_STREAM, IPPROTO_TCP));
     if (socket.get() == INVALID_SOCKET) {
@@ -127,20 +159,60 @@ const char* ConnectErrorName(int error) {
     return nullptr;
 }
 
+// ACE's iovec is Winsock's WSABUF: a length and a pointer, in that order.
+static_assert(sizeof(iovec) == sizeof(WSABUF) &&
+              offsetof(iovec, iov_len) == offsetof(WSABUF, len) &&
+              offsetof(iovec, iov_base) == offsetof(WSABUF, buf));
+
+// One WSASend of every buffer. A blocking socket sends them all before it returns; should it
+// return early all the same, what is left is sent on.
 bool SendAll(ACE_HANDLE socket, const iovec* buffers, int count) {
-    std::size_t total = 0;
-    for (int i = 0; i < count; ++i) {
-        total += buffers[i].iov_len;
+    std::vector<WSABUF> rest(reinterpret_cast<const WSABUF*>(buffers),
+                             reinterpret_cast<const WSABUF*>(buffers) + count);
+    auto next = rest.begin();
+    for (;;) {
+        while (next != rest.end() && next->len == 0) {
+            ++next;
+        }
+        if (next == rest.end()) {
+            return true;
+        }
+        DWORD sent = 0;
+        if (::WSASend(reinterpret_cast<SOCKET>(socket), &*next,
+                      static_cast<DWORD>(rest.end() - next), &sent, 0, nullptr,
+                      nullptr) == SOCKET_ERROR) {
+            errno = ::WSAGetLastError();
+            return false;
+        }
+        if (sent == 0) {
+            return false;
+        }
+        while (next != rest.end() && sent >= next->len) {
+            sent -= next->len;
+            ++next;
+        }
+        if (next != rest.end()) {
+            next->buf += sent;
+            next->len -= sent;
+        }
     }
-    ACE_SOCK_Stream stream(socket);
-    const ssize_t sent = stream.sendv_n(buffers, count);
-    return sent >= 0 && static_cast<std::size_t>(sent) == total;
 }
 
+// A select only when a time-out bounds the read, and the socket stays blocking throughout
+// (ACE's timed read made it non-blocking and back around every recv).
 std::ptrdiff_t ReceiveSome(ACE_HANDLE socket, char* buffer, std::size_t capacity,
                            const ACE_Time_Value* timeout) {
-    ACE_SOCK_Stream stream(socket);
-    return stream.recv(buffer, capacity, timeout);
+    const SOCKET handle = reinterpret_cast<SOCKET>(socket);
+    if (timeout != nullptr && !WaitReadable(handle, *timeout)) {
+        return -1;
+    }
+    const int received =
+        ::recv(handle, buffer, static_cast<int>(std::min<std::size_t>(capacity, INT_MAX)), 0);
+    if (received == SOCKET_ERROR) {
+        errno = ::WSAGetLastError();
+        return -1;
+    }
+    return received;
 }
 
 }  // namespace emrclient::platform
