@@ -10,6 +10,7 @@
 
 #include "soap/comm_exception.h"
 #include "soap/messages.h"
+#include "text/utf16_units_bound.h"
 
 namespace emrclient {
 
@@ -65,7 +66,7 @@ void EnvelopeReader::Read(const char* envelope, std::uint32_t byteLength, Result
         ~ResetOnExit() { reader.Reset(); }
     } reset{*this};
     Reset();
-    envelopeBytes_ = byteLength;
+    envelope_ = std::string_view(envelope, byteLength);
     if (!ReadPlain(envelope, byteLength)) {
         Reset();
         if (reader_.Parse(envelope, byteLength) != SaxBufferReader::Outcome::Whole) {
@@ -195,7 +196,9 @@ void EnvelopeReader::Characters(std::u16string_view text) {
         // The first value is the record: its room is made once, so a large one is neither
         // copied as it grows nor left in blocks too large for the heap to keep between calls.
         if (value.empty() && values_.size() == 1) {
-            value.reserve(envelopeBytes_);
+            value.reserve(envelope_.size() < settings::kCountedRecordUnitsFrom
+                              ? envelope_.size()
+                              : Utf16UnitsBound(envelope_));
         }
         value.append(text);
     }

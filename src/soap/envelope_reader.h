@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 #include <xercesc/sax2/DefaultHandler.hpp>
 
@@ -92,8 +93,8 @@ class EnvelopeReader final : public xercesc::DefaultHandler, private PlainXmlEve
     bool responseIsElement_ = false;
     unsigned responseDepth_ = 0;
     ResultList values_;
-    // The envelope's length in bytes, which no value of it outgrows in units.
-    std::size_t envelopeBytes_ = 0;
+    // The envelope being read, whose length in bytes no value of it outgrows in units.
+    std::string_view envelope_;
     bool inCdata_ = false;
     // The last event inside the innermost open element was character data outside CDATA: more
     // of it belongs to the same text node.

@@ -24,7 +24,8 @@ namespace {
 // The reply received so far and what is known about its end.
 class ReplyReceiver {
   public:
-    explicit ReplyReceiver(ReplyShape* shape) : shape_(shape) {}
+    ReplyReceiver(std::size_t maxReplyBytes, ReplyShape* shape)
+        : maxReplyBytes_(maxReplyBytes), shape_(shape) {}
 
     // Where the next read is to put at most capacity bytes: behind the reply received so far
     // (in a chunked body, behind the body decoded so far).
@@ -151,10 +152,12 @@ class ReplyReceiver {
     void ReserveOnce(std::size_t expected) {
         if (!reserved_) {
             reserved_ = true;
-            received_.ReserveForReply(expected);
+            // A longer claim fails at the bound before its bytes are in.
+            received_.ReserveForReply(expected > maxReplyBytes_ ? maxReplyBytes_ + 1 : expected);
         }
     }
 
+    const std::size_t maxReplyBytes_;
     ReplyBuffer received_;
     bool reserved_ = false;
     // The whole reply's size, once the final header block announced its body's.
@@ -172,7 +175,7 @@ class ReplyReceiver {
 namespace {
 
 ReplyBytes ReceiveShapedReply(ByteSource& source, std::size_t maxReplyBytes, ReplyShape* shape) {
-    ReplyReceiver receiver(shape);
+    ReplyReceiver receiver(maxReplyBytes, shape);
     std::size_t received = 0;
     for (;;) {
         // One byte past the bound is asked for: it tells a reply of exactly maxReplyBytes

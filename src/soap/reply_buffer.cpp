@@ -20,19 +20,24 @@ ReplyBuffer::ReplyBuffer(ReplyBuffer&& other) noexcept
     : data_(std::exchange(other.data_, nullptr)),
       size_(std::exchange(other.size_, 0)),
       capacity_(std::exchange(other.capacity_, 0)),
-      kind_(std::exchange(other.kind_, Kind::None)) {}
+      kind_(std::exchange(other.kind_, Kind::None)),
+      claimed_(std::exchange(other.claimed_, 0)) {}
 
 ReplyBuffer& ReplyBuffer::operator=(ReplyBuffer&& other) noexcept {
     std::swap(data_, other.data_);
     std::swap(size_, other.size_);
     std::swap(capacity_, other.capacity_);
     std::swap(kind_, other.kind_);
+    std::swap(claimed_, other.claimed_);
     return *this;
 }
 
+// Doubling keeps the cost linear; a reply that announced its length grows no further than
+// that, so a large one is not copied into a block of twice its size.
 char* ReplyBuffer::Room(std::size_t count) {
     if (capacity_ - size_ < count) {
-        Grow(std::max(size_ + count, 2 * capacity_), Growth::Doubling);
+        const std::size_t doubled = claimed_ > capacity_ ? claimed_ : 2 * capacity_;
+        Grow(std::max(size_ + count, doubled), Growth::Doubling);
     }
     return data_ + size_;
 }
@@ -46,6 +51,7 @@ void ReplyBuffer::ReserveForReply(std::size_t total) {
     const bool trusted = total <= settings::kMaxReservedReplyBytes;
     const std::size_t room =
         std::min(total, settings::kMaxReservedReplyBytes) + settings::kReceiveChunkBytes;
+    claimed_ = total + settings::kReceiveChunkBytes;
     if (capacity_ < room) {
         Grow(room, trusted ? Growth::Known : Growth::Doubling);
     }

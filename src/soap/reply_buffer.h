@@ -55,7 +55,8 @@ class ReplyBuffer {
     // The reply announces that it takes total bytes: room for them and one read more is made
     // at once, so the read that completes the reply finds room without growing. A claim past
     // settings::kMaxReservedReplyBytes is not taken on trust: room for that many is made, and
-    // the block grows from there as one of a reply of unknown length does.
+    // only once the reply has filled it does the block grow, then to the claim's size at once,
+    // the bytes received having borne the claim out so far.
     void ReserveForReply(std::size_t total);
     // The received bytes; the buffer is empty after.
     ReplyBytes Release();
@@ -76,6 +77,8 @@ class ReplyBuffer {
     std::size_t size_ = 0;
     std::size_t capacity_ = 0;
     Kind kind_ = Kind::None;
+    // The room a reply that announced its length takes in all; 0 while none did.
+    std::size_t claimed_ = 0;
 };
 
 // The bytes of one received reply, in the block they were received into.

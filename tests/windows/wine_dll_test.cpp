@@ -125,12 +125,9 @@ struct LargeChart {
     std::string written;
 };
 
-LargeChart MakeLargeChart(std::size_t bytes) {
-    const std::string reading =
-        "<item><time>2026-12-01 08:00</time><temperature>36.5</temperature></item>";
-    const std::string marked =
-        "<item xid=\"item\"><time xid=\"time\">2026-12-01 08:00</time>"
-        "<temperature xid=\"temperature\">36.5</temperature></item>";
+// Of one reading repeated, and the same reading marked.
+LargeChart MakeLargeChart(std::size_t bytes, const std::string& reading,
+                          const std::string& marked) {
     LargeChart chart;
     chart.day.reserve(bytes + reading.size());
     chart.written.reserve(bytes * 3 / 2);
@@ -144,6 +141,14 @@ LargeChart MakeLargeChart(std::size_t bytes) {
     chart.day += "</root>";
     chart.written += "</root>";
     return chart;
+}
+
+// Of short readings, each of three elements.
+LargeChart MakeLargeChart(std::size_t bytes) {
+    return MakeLargeChart(
+        bytes, "<item><time>2026-12-01 08:00</time><temperature>36.5</temperature></item>",
+        "<item xid=\"item\"><time xid=\"time\">2026-12-01 08:00</time>"
+        "<temperature xid=\"temperature\">36.5</temperature></item>");
 }
 
 // A 32-bit host has 2 GiB of address space, and a tree may take at most 768 MiB of it. A
@@ -177,6 +182,44 @@ TEST_F(WineDllTest, ChartOf121MiBSucceedsOrFailsCleanly) {
         call.result, call.length, call.peakCommitBytes / mib,
         call.peakCommitBytes / static_cast<double>(chart.day.size()),
         call.peakWorkingSetBytes / mib);
+}
+
+// A day document of 200 MiB in a 32-bit host: one of long readings comes in a reply within the
+// reply bound and the chart arrives whole, written straight into the host's buffer beside the
+// reply and the day document's text; one of short readings, whose markup the reply escapes,
+// takes a reply past the bound and ends with the bound's text. The address space never runs out.
+TEST_F(WineDllTest, ChartOf200MiBArrivesWholeOrEndsAsTheReplyBoundSays) {
+    const std::size_t dayBytes = std::size_t{200} << 20;
+    const std::string note(2000, 'x');
+    const LargeChart charts[] = {
+        MakeLargeChart(dayBytes, "<item>" + note + "</item>",
+                       "<item xid=\"item\">" + note + "</item>"),
+        MakeLargeChart(dayBytes),
+    };
+    for (const LargeChart& chart : charts) {
+        ScriptedServer server({
+            Answer(Reply("<root><intime>2026-12-01</intime></root>")),
+            Answer(Reply(chart.day)),
+        });
+        HostLibrary library;
+        const std::string endpoint = ServerText(server);
+        const LargeCall call =
+            HostLargeCall(3, {endpoint.c_str(), "P1", "R1", "6"}, chart.written.size() + 4096);
+        EXPECT_FALSE(call.writtenBeyond);
+        const bool withinBound = &chart == &charts[0];
+        if (withinBound) {
+            EXPECT_EQ(call.result, 1) << call.head;
+            EXPECT_EQ(call.length, chart.written.size());
+            EXPECT_EQ(call.head, chart.written.substr(0, 256));
+            EXPECT_EQ(call.tail, chart.written.substr(chart.written.size() - 64));
+        } else {
+            EXPECT_EQ(call.result, 0);
+            EXPECT_EQ(call.head, Gbk(u"解析SOAP XML错误."));
+        }
+        std::printf("200 MiB chart %s: rc %ld, %zu bytes written, peak commit %.0f MiB\n",
+                    withinBound ? "of long readings" : "of short readings", call.result,
+                    call.length, call.peakCommitBytes / double(1 << 20));
+    }
 }
 
 }  // namespace
