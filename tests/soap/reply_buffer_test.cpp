@@ -105,7 +105,7 @@ TEST(ReplyBuffer, UnknownLengthGrowsAcrossEveryKindOfBlock) {
 
 // A reply of known length is one heap block of its size and one read more, however large;
 // growing past it later (a server that sent more than it announced) keeps the bytes. A length
-// past the trusted bound is grown into as an unknown one.
+// past the trusted bound is grown into as an unknown one, up to the claim.
 TEST(ReplyBuffer, KnownLengthStaysOnTheHeap) {
     const std::size_t total = 3 * settings::kMappedReplyBytes;
     ReplyBuffer buffer;
@@ -123,6 +123,17 @@ TEST(ReplyBuffer, KnownLengthStaysOnTheHeap) {
     EXPECT_EQ(untrusted.kind(), kLargeUnknown);
     EXPECT_GE(untrusted.capacity(),
               settings::kMaxReservedReplyBytes + settings::kReceiveChunkBytes);
+
+    // Once the bytes have filled the room made on trust, the block grows to the claim at once:
+    // a reply of three times that is not grown to four.
+    const std::size_t claim = 3 * settings::kMaxReservedReplyBytes;
+    ReplyBuffer claimed;
+    claimed.ReserveForReply(claim);
+    FillRoom(claimed, claimed.capacity());
+    FillRoom(claimed, 10);
+    EXPECT_GE(claimed.capacity(), claim + settings::kReceiveChunkBytes);
+    EXPECT_LT(claimed.capacity(), 4 * settings::kMaxReservedReplyBytes);
+    EXPECT_TRUE(HoldsThePattern(claimed));
 }
 
 // A reply starts in a first block that the next reply gets again, up to the pool's cap; the
