@@ -316,10 +316,13 @@ void InitParserLargeRecord(benchmark::State& state, int framing) {
         state.SkipWithError("InitParser did not give the record");
         return;
     }
+    const long faultsBefore = ThreadPageFaults();
     for (auto _ : state) {
         benchmark::DoNotOptimize(call());
         benchmark::ClobberMemory();
     }
+    state.counters["faults_per_call"] =
+        static_cast<double>(ThreadPageFaults() - faultsBefore) / state.iterations();
 }
 
 // The library's request, replayed by a raw client reading 1024 bytes at a time, and the bare

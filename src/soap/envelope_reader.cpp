@@ -193,12 +193,13 @@ void EnvelopeReader::Characters(std::u16string_view text) {
     // Inside the response: the text of one of its child elements, or a text child itself.
     if (responseDepth_ != 0 && depth_.depth() >= responseDepth_) {
         WideString& value = values_.back();
-        // The first value is the record: its room is made once, so a large one is neither
-        // copied as it grows nor left in blocks too large for the heap to keep between calls.
-        if (value.empty() && values_.size() == 1) {
-            value.reserve(envelope_.size() < settings::kCountedRecordUnitsFrom
-                              ? envelope_.size()
-                              : Utf16UnitsBound(envelope_));
+        // The first value is the record. A large one gets its room at once, as much as a count
+        // of the envelope's bytes finds: grown by doubling, it would be copied on the way and
+        // take up to three times its size at the last step, more than a 32-bit host's address
+        // space holds beside the reply.
+        if (value.empty() && values_.size() == 1 &&
+            envelope_.size() >= settings::kCountedRecordUnitsFrom) {
+            value.reserve(Utf16UnitsBound(envelope_));
         }
         value.append(text);
     }

@@ -93,7 +93,7 @@ class EnvelopeReader final : public xercesc::DefaultHandler, private PlainXmlEve
     bool responseIsElement_ = false;
     unsigned responseDepth_ = 0;
     ResultList values_;
-    // The envelope being read, whose length in bytes no value of it outgrows in units.
+    // The envelope being read.
     std::string_view envelope_;
     bool inCdata_ = false;
     // The last event inside the innermost open element was character data outside CDATA: more

@@ -54,5 +54,29 @@ TEST(Utf16UnitsBound, IsNeverBelowTheDecodedUnits) {
     }
 }
 
+// Counted eight bytes at a time and the rest one by one: any bytes at all, of any length, give
+// what counting them one by one gives.
+TEST(Utf16UnitsBound, CountsWordsAsItCountsBytes) {
+    const auto byBytes = [](const std::string& bytes) {
+        long long units = 0;
+        for (const unsigned char byte : bytes) {
+            units += byte == '&' ? -2 : byte >= 0x80 && byte < 0xC0 ? 0 : byte >= 0xF0 ? 2 : 1;
+        }
+        return units > 0 ? static_cast<std::size_t>(units) : 0;
+    };
+    std::mt19937 random(11);
+    std::uniform_int_distribution<int> byte(0, 255);
+    for (int text = 0; text < 500; ++text) {
+        // Past 255 words too, where the counts of a word's bytes are summed again.
+        const std::size_t size = text % 10 == 0 ? 2048 + 8 * text : text % 97;
+        std::string bytes(size, '\0');
+        for (char& b : bytes) {
+            // '&' often, so that words hold several.
+            b = static_cast<char>(byte(random) < 32 ? '&' : byte(random));
+        }
+        EXPECT_EQ(Utf16UnitsBound(bytes), byBytes(bytes));
+    }
+}
+
 }  // namespace
 }  // namespace emrclient
