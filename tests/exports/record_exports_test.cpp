@@ -239,6 +239,26 @@ TEST_F(SingleCallTest, AValueNoEnvelopeCanCarryIsNeverSent) {
     EXPECT_EQ(server.ConnectionCount(), 3u * 4u);
 }
 
+// A request many times a socket's send buffer goes out whole and in order: a send that stops
+// where the system took only part of it, or one on a socket left non-blocking, would cut it.
+// Every piece of the value differs, so a piece sent twice, left out or out of place shows.
+TEST_F(SingleCallTest, ARequestLargerThanTheSendBufferArrivesWhole) {
+    std::string residenceNo;
+    for (int piece = 0; residenceNo.size() < (std::size_t{4} << 20); ++piece) {
+        residenceNo += std::to_string(piece) + ",";
+    }
+    ScriptedServer server(Answer(Reply("<doc/>")));
+    HostBuffer buffer;
+    ASSERT_EQ(
+        library.InitParser()(ServerText(server).c_str(), residenceNo.c_str(), "2", buffer.data()),
+        1);
+    EXPECT_TRUE(buffer.Holds("<doc/>"));
+    ASSERT_TRUE(server.WaitForRequests(1, std::chrono::seconds(10)));
+    EXPECT_EQ(MethodElement(server.Requests().at(0), "GetXml"),
+              "<GetXml xmlns=\"urn:wsORDO\"><bstrResidenceNo>" + residenceNo +
+                  "</bstrResidenceNo><lngType>2</lngType></GetXml>");
+}
+
 TEST_F(SingleCallTest, PortThatIsNoNumberCannotBeReached) {
     // Letters read as port 0.
     HostBuffer buffer;
