@@ -8,6 +8,7 @@
 // Xerces-C parse the envelope.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
+#include <unicode/ucnv.h>
 
 #include <cstdio>
 #include <cstring>
@@ -73,6 +74,9 @@ constexpr double kRawSocketGoal = 1.3;
 constexpr std::size_t kLargeRecordBytes = 16 << 20;
 constexpr double kLargeRecordGoal = 1.0;
 constexpr double kFramingGoal = 1.1;
+// Against the floor of reading the reply once and converting its document once.
+constexpr double kRecordFloorGoal = 1.5;
+constexpr std::size_t kFloorReadBytes = std::size_t{256} << 10;
 
 const emrclient::testing::HostLibrary& Library() {
     static const emrclient::testing::HostLibrary library;
@@ -279,9 +283,15 @@ std::string LargeRecordName(int framing) {
     return std::string("InitParser/16MiB_record/") + kFramingNames[framing];
 }
 
+const std::string& LargeRecordDocument() {
+    static const std::string document =
+        emrclient::bench::BaseRecordDocument(kLargeRecordBytes).text;
+    return document;
+}
+
 const std::string& LargeRecordEnvelope() {
-    static const std::string envelope = emrclient::testing::SoapResponse(
-        "GetXml", emrclient::bench::BaseRecordDocument(kLargeRecordBytes).text);
+    static const std::string envelope =
+        emrclient::testing::SoapResponse("GetXml", LargeRecordDocument());
     return envelope;
 }
 
@@ -345,6 +355,34 @@ void RawLargeRecord(benchmark::State& state) {
     }
 }
 
+// The floor no client can go below for a record: its reply received by a raw client in reads
+// of 256 KiB, and its document converted once from the reply's UTF-8 to code page 936 by ICU,
+// into a buffer made once.
+void RawReceiveAndConversion(benchmark::State& state) {
+    const emrclient::testing::ScriptedServer& server = LargeRecordServer(kContentLength);
+    std::vector<char> buffer(2 * kLargeRecordBytes + kMiB, '\0');
+    if (Library().InitParser()(ServerText(server).c_str(), kResidenceNo, "2", buffer.data()) != 1 ||
+        server.Requests().empty()) {
+        state.SkipWithError("no request to replay");
+        return;
+    }
+    const std::string request = server.Requests().front();
+    const std::string& document = LargeRecordDocument();
+    for (auto _ : state) {
+        const std::string reply = emrclient::bench::RawExchange(server.address(), server.port(),
+                                                                request, kFloorReadBytes);
+        UErrorCode status = U_ZERO_ERROR;
+        const int32_t written =
+            ucnv_convert("windows-936", "UTF-8", buffer.data(), static_cast<int32_t>(buffer.size()),
+                         document.data(), static_cast<int32_t>(document.size()), &status);
+        if (reply.empty() || U_FAILURE(status)) {
+            state.SkipWithError("the floor's receive or conversion failed");
+            return;
+        }
+        benchmark::DoNotOptimize(written);
+    }
+}
+
 void RegisterBenchmarks() {
     for (int type : kRecordTypes) {
         for (std::size_t size : {kSmallSize, kLargeSize}) {
@@ -386,6 +424,8 @@ void RegisterBenchmarks() {
                                            framing));
     }
     large(benchmark::RegisterBenchmark("RawSocketWithBareParse/16MiB_record", RawLargeRecord));
+    large(benchmark::RegisterBenchmark("RawReceiveAndConversion/16MiB_record",
+                                       RawReceiveAndConversion));
 }
 
 // Medians of the repetitions, each pair from the same run. The goal is judged on the reply
@@ -441,6 +481,13 @@ void PrintTimeRatios(const BestTimeReporter& times) {
     PrintRatio("InitParser/16MiB_record, Content-Length vs 1024-byte raw receive + bare parse",
                lengthCall / floor, kLargeRecordGoal,
                std::to_string(lengthCall * 1e3) + " ms / " + std::to_string(floor * 1e3) + " ms");
+    const double conversionFloor = times.Best("RawReceiveAndConversion/16MiB_record");
+    PrintRatio(
+        "InitParser/16MiB_record, Content-Length vs 256 KiB raw receive + one ICU "
+        "conversion of its document to code page 936",
+        lengthCall / conversionFloor, kRecordFloorGoal,
+        std::to_string(lengthCall * 1e3) + " ms / " + std::to_string(conversionFloor * 1e3) +
+            " ms");
     for (int framing : {kChunked, kUntilClose}) {
         const double call = times.Best(LargeRecordName(framing));
         PrintRatio(

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <optional>
+#include <vector>
 
 #include "support/tcp_socket.h"
 
@@ -17,10 +18,6 @@ namespace emrclient::bench {
 namespace {
 
 using emrclient::testing::Socket;
-
-// Reads of 1 KiB, what the library once read at a time: the floor the goals are stated against
-// (the library now reads 64 KiB at a time).
-constexpr std::size_t kReadBytes = 1024;
 
 bool Connect(const Socket& socket, const std::string& address, std::uint16_t port) {
     sockaddr_in peer{};
@@ -63,24 +60,24 @@ std::optional<std::size_t> ExpectedLength(const std::string& reply) {
 
 }  // namespace
 
-std::string RawExchange(const std::string& address, std::uint16_t port,
-                        const std::string& request) {
+std::string RawExchange(const std::string& address, std::uint16_t port, const std::string& request,
+                        std::size_t readBytes) {
     Socket socket;
     if (!Connect(socket, address, port) || !SendAll(socket, request)) {
         return std::string();
     }
     std::string reply;
     std::optional<std::size_t> expected;
-    char buffer[kReadBytes];
+    std::vector<char> buffer(readBytes);
     for (;;) {
-        ssize_t count = ::recv(socket.fd(), buffer, sizeof buffer, 0);
+        ssize_t count = ::recv(socket.fd(), buffer.data(), buffer.size(), 0);
         if (count < 0 && errno == EINTR) {
             continue;
         }
         if (count <= 0) {
             break;
         }
-        reply.append(buffer, static_cast<std::size_t>(count));
+        reply.append(buffer.data(), static_cast<std::size_t>(count));
         if (!expected) {
             expected = ExpectedLength(reply);
         }

@@ -9,8 +9,14 @@
 
 namespace emrclient::bench {
 
-// One exchange on a fresh connection to address:port; returns the reply's bytes, empty when
-// the connection or the send failed.
-std::string RawExchange(const std::string& address, std::uint16_t port, const std::string& request);
+// Reads of 1 KiB, what the library once read at a time: the floor the first goals were stated
+// against (the library now reads 64 KiB at a time).
+inline constexpr std::size_t kRawReadBytes = 1024;
+
+// One exchange on a fresh connection to address:port, reading readBytes at a time into a reply
+// that grows as it comes; returns the reply's bytes, empty when the connection or the send
+// failed.
+std::string RawExchange(const std::string& address, std::uint16_t port, const std::string& request,
+                        std::size_t readBytes = kRawReadBytes);
 
 }  // namespace emrclient::bench

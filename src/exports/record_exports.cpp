@@ -32,8 +32,9 @@ constexpr std::int32_t kFetched = 1;
 // the document goes before that copy is copied into the caller's buffer: written into the buffer,
 // it could leave bytes behind the terminator, or part of a result before a failure's text,
 // whenever a writer gives the document to the next one.
+// A record holds no U+0000, which no XML text can carry, so all its units are the text.
 std::int32_t DeliverRecord(char* buffer, const WideString& record) {
-    WideToAnsiInto(record.c_str(), buffer);
+    WideToAnsiInto(std::u16string_view(record), buffer);
     return kFetched;
 }
 

@@ -40,8 +40,12 @@ std::string WideToAnsi(const char16_t* text) {
 }
 
 std::size_t WideToAnsiInto(const char16_t* text, char* out) {
+    return WideToAnsiInto(std::u16string_view(text, WideLength(text)), out);
+}
+
+std::size_t WideToAnsiInto(std::u16string_view text, char* out) {
     const std::size_t written =
-        platform::EncodeAllInto(platform::SystemAnsiCodePage(), text, WideLength(text), out);
+        platform::EncodeAllInto(platform::SystemAnsiCodePage(), text.data(), text.size(), out);
     out[written] = '\0';
     return written;
 }

@@ -25,6 +25,8 @@ inline std::string WideToAnsi(const WideString& text) {
 // large text is encoded once, with no string between it and out. Gives the byte count, the
 // zero byte not counted.
 std::size_t WideToAnsiInto(const char16_t* text, char* out);
+// The same for every unit of text, whose length is known: nothing is read to find it.
+std::size_t WideToAnsiInto(std::u16string_view text, char* out);
 
 // Where AnsiPieceEncoder puts its bytes: each piece is encoded straight into room asked for
 // behind the bytes so far, then as many bytes as it took are kept.

@@ -60,6 +60,11 @@ TEST(ConversionRules, IntoABufferWritesExactlyTheTextAndOneZero) {
         EXPECT_EQ(WideToAnsiInto(text.c_str(), buffer.data()), expected.size());
         EXPECT_EQ(buffer, expected + '\0' + std::string(buffer.size() - expected.size() - 1, '#'))
             << text.size() << " units";
+        // Given its length, up to it and no further than a zero.
+        const std::u16string_view units(text.c_str());
+        std::string known(2 * text.size() + 16, '#');
+        EXPECT_EQ(WideToAnsiInto(units, known.data()), expected.size());
+        EXPECT_EQ(known, buffer);
     }
 }
 
