@@ -98,15 +98,15 @@ bool PlainBlock(const char16_t* units) {
     const auto biasedBound = [](int bound) {
         return _mm_set1_epi16(static_cast<short>(bound ^ 0x8000));
     };
-    __m128i special = _mm_cmplt_epi16(biased, biasedBound(0x20));
-    special = _mm_or_si128(special, _mm_cmpeq_epi16(v, _mm_set1_epi16(u'<')));
-    special = _mm_or_si128(special, _mm_cmpeq_epi16(v, _mm_set1_epi16(u'&')));
-    special = _mm_or_si128(special, _mm_cmpeq_epi16(v, _mm_set1_epi16(u']')));
+    __m128i flagged = _mm_cmplt_epi16(biased, biasedBound(0x20));
+    flagged = _mm_or_si128(flagged, _mm_cmpeq_epi16(v, _mm_set1_epi16(u'<')));
+    flagged = _mm_or_si128(flagged, _mm_cmpeq_epi16(v, _mm_set1_epi16(u'&')));
+    flagged = _mm_or_si128(flagged, _mm_cmpeq_epi16(v, _mm_set1_epi16(u']')));
     const __m128i fromSurrogates =
         _mm_xor_si128(_mm_sub_epi16(v, _mm_set1_epi16(static_cast<short>(0xD800))), bias);
-    special = _mm_or_si128(special, _mm_cmplt_epi16(fromSurrogates, biasedBound(0x800)));
-    special = _mm_or_si128(special, _mm_cmpgt_epi16(biased, biasedBound(0xFFFD)));
-    return _mm_movemask_epi8(special) == 0;
+    flagged = _mm_or_si128(flagged, _mm_cmplt_epi16(fromSurrogates, biasedBound(0x800)));
+    flagged = _mm_or_si128(flagged, _mm_cmpgt_epi16(biased, biasedBound(0xFFFD)));
+    return _mm_movemask_epi8(flagged) == 0;
 }
 #endif
 
