@@ -68,7 +68,7 @@ constexpr double kPeakGoal = 4;
 // The chart's marking and writing, and the composite record's, cost at most what fetching
 // their documents as plain records costs.
 constexpr double kRewriteGoal = 2.0;
-constexpr double kRawSocketGoal = 1.3;
+constexpr double kRawSocketGoal = 1.05;
 // A 16 MiB record: the Content-Length call against the floor of 1024-byte raw reads and a bare
 // DOM parse of the same envelope, and the other framings against the Content-Length call.
 constexpr std::size_t kLargeRecordBytes = 16 << 20;

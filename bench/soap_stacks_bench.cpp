@@ -26,7 +26,9 @@ using emrclient::bench::ReplyServer;
 using emrclient::bench::SmallReply;
 
 constexpr const char* kResidenceNo = "ZY2024001";
-constexpr double kGsoapGoal = 0.9;
+// The small call's calls/s against a gSOAP client's. A raw socket client that sends the same
+// bytes is the most any client can reach; its own ratio is printed beside it.
+constexpr double kGsoapGoal = 1.4;
 
 const emrclient::testing::HostLibrary& Library() {
     static const emrclient::testing::HostLibrary library;
@@ -103,6 +105,9 @@ void Summarize(const emrclient::bench::BestTimeReporter& times) {
                                         CallsPerSecond(library) + " / " + CallsPerSecond(gsoap));
     emrclient::bench::PrintRatio("gSOAP client per call vs raw socket, small record", gsoap / raw,
                                  0);
+    emrclient::bench::PrintRatio(
+        "raw socket calls/s / a gSOAP client's, small record: the most any client reaches",
+        gsoap / raw, 0, CallsPerSecond(raw) + " / " + CallsPerSecond(gsoap));
 #else
     std::printf(
         "ratio: %s: skipped (goal: at least %g): the gSOAP tools were not found when the "
