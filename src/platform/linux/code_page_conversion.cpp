@@ -160,13 +160,20 @@ std::size_t AsciiRunEnd(const char16_t* text, std::size_t at, std::size_t length
     return at;
 }
 
-// The end of the run of units from 0x80 on that starts at at. A loop of its own keeps its
-// position in a register; in the loop over the runs it went through memory at every unit.
-std::size_t OtherRunEnd(const char16_t* text, std::size_t at, std::size_t length) {
-    while (at < length && text[at] >= 0x80) {
-        ++at;
+// Where the first four units below 0x80 in a row at a multiple of four units from at begin;
+// length when there are none. Any ASCII run of kAsciiRunUnits or more holds such four, so the
+// text between long runs is passed over four units at a time, however often short runs (the
+// spaces of a Chinese text) break it.
+std::size_t NextAsciiQuad(const char16_t* text, std::size_t at, std::size_t length) {
+    constexpr std::uint64_t kHighBits = 0xFF80FF80FF80FF80u;
+    for (; at + 4 <= length; at += 4) {
+        std::uint64_t four;
+        std::memcpy(&four, text + at, sizeof four);
+        if ((four & kHighBits) == 0) {
+            return at;
+        }
     }
-    return at;
+    return length;
 }
 
 // One piece through the converter, appended at out + written; false when the converter failed.
@@ -201,24 +208,25 @@ bool EncodePiece(UConverter* converter, const char16_t* text, std::size_t length
 // as itself (ConverterTraits), the pieces encode to the bytes of the whole.
 std::size_t EncodeAroundAsciiRuns(UConverter* converter, const char16_t* text, std::size_t length,
                                   Scratch& scratch, char* out) {
+    static_assert(kAsciiRunUnits >= 4 + 3, "a long run must hold four units at every offset");
     std::size_t written = 0;
     std::size_t pending = 0;
     std::size_t at = 0;
-    while (at < length) {
-        at = OtherRunEnd(text, at, length);
-        if (at == length) {
-            break;
+    while ((at = NextAsciiQuad(text, at, length)) != length) {
+        std::size_t start = at;
+        while (start > pending && text[start - 1] < 0x80) {
+            --start;
         }
         const std::size_t end = AsciiRunEnd(text, at, length);
-        if (end - at >= kAsciiRunUnits) {
-            if (!EncodePiece(converter, text + pending, at - pending, scratch, out, written)) {
+        if (end - start >= kAsciiRunUnits) {
+            if (!EncodePiece(converter, text + pending, start - pending, scratch, out, written)) {
                 return 0;
             }
             char* const run = out + written;
-            for (std::size_t i = 0; i < end - at; ++i) {
-                run[i] = static_cast<char>(text[at + i]);
+            for (std::size_t i = 0; i < end - start; ++i) {
+                run[i] = static_cast<char>(text[start + i]);
             }
-            written += end - at;
+            written += end - start;
             pending = end;
         }
         at = end;
