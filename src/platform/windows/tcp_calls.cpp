@@ -5,8 +5,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <cstddef>
+#include <optional>
 #include <vector>
 
 namespace emrclient::platform {
@@ -38,8 +40,10 @@ class SocketOwner {
     SOCKET socket_;
 };
 
-bool SetBlocking(SOCKET socket, bool blocking) {
-    u_long nonBlocking = blocking ? 0 : 1;
+using Clock = std::chrono::steady_clock;
+
+bool MakeNonBlocking(SOCKET socket) {
+    u_long nonBlocking = 1;
     return ::ioctlsocket(socket, FIONBIO, &nonBlocking) == 0;
 }
 
@@ -48,6 +52,40 @@ timeval WaitFor(const ACE_Time_Value& timeout) {
     wait.tv_sec = static_cast<long>(timeout.sec());
     wait.tv_usec = static_cast<long>(timeout.usec());
     return wait;
+}
+
+// What is left until deadline as select takes it, rounded up so that a wait never ends before
+// the deadline; zero once it has passed.
+timeval WaitUntil(Clock::time_point deadline) {
+    const Clock::duration left = std::max(Clock::duration::zero(), deadline - Clock::now());
+    const long long micros = std::chrono::ceil<std::chrono::microseconds>(left).count();
+    timeval wait;
+    wait.tv_sec = static_cast<long>(std::min<long long>(micros / 1000000, LONG_MAX));
+    wait.tv_usec = static_cast<long>(micros % 1000000);
+    return wait;
+}
+
+// Waits until the socket can be read (or written, for write) or, when a deadline is given, until
+// it passes; errno is ETIME when it did.
+bool WaitReady(SOCKET socket, bool write, std::optional<Clock::time_point> deadline) {
+    fd_set ready;
+    FD_ZERO(&ready);
+    FD_SET(socket, &ready);
+    timeval wait{};
+    if (deadline) {
+        wait = WaitUntil(*deadline);
+    }
+    const int count = ::select(0, write ? nullptr : &ready, write ? &ready : nullptr, nullptr,
+                               deadline ? &wait : nullptr);
+    if (count == 0) {
+        errno = ETIME;
+        return false;
+    }
+    if (count == SOCKET_ERROR) {
+        errno = ::WSAGetLastError();
+        return false;
+    }
+    return true;
 }
 
 // Waits at most timeout for a connect in progress; errno is the reason when it failed:
@@ -83,42 +121,22 @@ bool FinishConnect(SOCKET socket, const ACE_Time_Value& timeout) {
     return false;
 }
 
-// Waits at most timeout for something to read (or the end of the peer's data); errno is ETIME
-// when the wait ran out.
-bool WaitReadable(SOCKET socket, const ACE_Time_Value& timeout) {
-    fd_set readable;
-    FD_ZERO(&readable);
-    FD_SET(socket, &readable);
-    timeval wait = WaitFor(timeout);
-    const int ready = ::select(0, &readable, nullptr, nullptr, &wait);
-    if (ready == 0) {
-        errno = ETIME;
-        return false;
-    }
-    if (ready == SOCKET_ERROR) {
-        errno = ::WSAGetLastError();
-        return false;
-    }
-    return true;
-}
-
 }  // namespace
 
 // One non-blocking connect bounded by one wait, as on Linux. ACE's timed connector waits twice
 // on Windows (its completion retries the whole wait where Winsock reports a connect late), so
-// every attempt used to take twice the setting. The socket is blocking again once connected:
-// the TLS stream's calls expect it, and a blocking recv waits in the one call, where a
-// non-blocking one would fail first and then wait in a select and read again. Under Wine every
-// one of these calls is a round trip to the Wine server, which is most of a small call's time.
-// Winsock raises no signal for a write on a connection the peer has closed or reset; the send
-// fails with an error code.
+// every attempt used to take twice the setting. The socket stays non-blocking: under Wine every
+// socket call is a round trip to the Wine server, most of a small call's time, and a reply is
+// mostly there by the time it is read, so a read waits only when it would block, and nothing
+// turns the mode back (the TLS stream's calls take either mode). Winsock raises no signal for
+// a write on a connection the peer has closed or reset; the send fails with an error code.
 ACE_HANDLE ConnectWithin(const ACE_INET_Addr& address, const ACE_Time_Value& timeout) {
     SocketOwner socket(::socket(address.get_type(), SOCK_STREAM, IPPROTO_TCP));
     if (socket.get() == INVALID_SOCKET) {
         errno = ::WSAGetLastError();
         return ACE_INVALID_HANDLE;
     }
-    if (!SetBlocking(socket.get(), false)) {
+    if (!MakeNonBlocking(socket.get())) {
         errno = ::WSAGetLastError();
         return ACE_INVALID_HANDLE;
     }
@@ -132,10 +150,6 @@ ACE_HANDLE ConnectWithin(const ACE_INET_Addr& address, const ACE_Time_Value& tim
         if (!FinishConnect(socket.get(), timeout)) {
             return ACE_INVALID_HANDLE;
         }
-    }
-    if (!SetBlocking(socket.get(), true)) {
-        errno = ::WSAGetLastError();
-        return ACE_INVALID_HANDLE;
     }
     return reinterpret_cast<ACE_HANDLE>(socket.Release());
 }
@@ -164,9 +178,10 @@ static_assert(sizeof(iovec) == sizeof(WSABUF) &&
               offsetof(iovec, iov_len) == offsetof(WSABUF, len) &&
               offsetof(iovec, iov_base) == offsetof(WSABUF, buf));
 
-// One WSASend of every buffer. A blocking socket sends them all before it returns; should it
-// return early all the same, what is left is sent on.
+// One WSASend of every buffer, which a request mostly fits in; when the socket takes only part
+// of it, the rest waits until there is room, without a bound, as a blocking send would.
 bool SendAll(ACE_HANDLE socket, const iovec* buffers, int count) {
+    const SOCKET handle = reinterpret_cast<SOCKET>(socket);
     std::vector<WSABUF> rest(reinterpret_cast<const WSABUF*>(buffers),
                              reinterpret_cast<const WSABUF*>(buffers) + count);
     auto next = rest.begin();
@@ -178,11 +193,17 @@ bool SendAll(ACE_HANDLE socket, const iovec* buffers, int count) {
             return true;
         }
         DWORD sent = 0;
-        if (::WSASend(reinterpret_cast<SOCKET>(socket), &*next,
-                      static_cast<DWORD>(rest.end() - next), &sent, 0, nullptr,
+        if (::WSASend(handle, &*next, static_cast<DWORD>(rest.end() - next), &sent, 0, nullptr,
                       nullptr) == SOCKET_ERROR) {
-            errno = ::WSAGetLastError();
-            return false;
+            const int error = ::WSAGetLastError();
+            if (error != WSAEWOULDBLOCK) {
+                errno = error;
+                return false;
+            }
+            if (!WaitReady(handle, true, std::nullopt)) {
+                return false;
+            }
+            continue;
         }
         if (sent == 0) {
             return false;
@@ -198,21 +219,33 @@ bool SendAll(ACE_HANDLE socket, const iovec* buffers, int count) {
     }
 }
 
-// A select only when a time-out bounds the read, and the socket stays blocking throughout
-// (ACE's timed read made it non-blocking and back around every recv).
+// A read first, and a wait only when it would block: bounded by the time-out from the first
+// read on, however often a wake-up finds nothing after all.
 std::ptrdiff_t ReceiveSome(ACE_HANDLE socket, char* buffer, std::size_t capacity,
                            const ACE_Time_Value* timeout) {
     const SOCKET handle = reinterpret_cast<SOCKET>(socket);
-    if (timeout != nullptr && !WaitReadable(handle, *timeout)) {
-        return -1;
+    const int length = static_cast<int>(std::min<std::size_t>(capacity, INT_MAX));
+    std::optional<Clock::time_point> deadline;
+    if (timeout != nullptr) {
+        // No longer than select can wait at once, which keeps the deadline within the clock.
+        const long long seconds = std::min<long long>(timeout->sec(), LONG_MAX);
+        deadline = Clock::now() + std::chrono::seconds(seconds) +
+                   std::chrono::microseconds(timeout->usec());
     }
-    const int received =
-        ::recv(handle, buffer, static_cast<int>(std::min<std::size_t>(capacity, INT_MAX)), 0);
-    if (received == SOCKET_ERROR) {
-        errno = ::WSAGetLastError();
-        return -1;
+    for (;;) {
+        const int received = ::recv(handle, buffer, length, 0);
+        if (received != SOCKET_ERROR) {
+            return received;
+        }
+        const int error = ::WSAGetLastError();
+        if (error != WSAEWOULDBLOCK) {
+            errno = error;
+            return -1;
+        }
+        if (!WaitReady(handle, false, deadline)) {
+            return -1;
+        }
     }
-    return received;
 }
 
 }  // namespace emrclient::platform

@@ -12,8 +12,8 @@
 
 namespace emrclient::platform {
 
-// Writes every byte on a connected blocking socket; false, with errno, when the connection
-// fails first.
+// Writes every byte on a connected socket, blocking or not; false, with errno, when the
+// connection fails first.
 bool SendOnSocket(std::uintptr_t socket, const char* data, std::size_t size);
 
 // One recv of at most capacity bytes, waiting no later than deadline when one is given: the

@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: Apache-2.0
-// SChannel's client over the exchange's socket. The socket stays blocking: every read is one
-// select and recv bounded by what is left of the handshake's deadline or the read's time-out
-// (platform/windows/tls_socket.h). SChannel only turns bytes into bytes here: the server's
-// certificate is checked afterwards by the library (platform/windows/tls_verify.h), and the
-// credential is the process's (platform/windows/tls_credential.h).
+// SChannel's client over the exchange's socket, which is non-blocking (the command-line host's
+// is blocking): every read is one select and recv bounded by what is left of the handshake's
+// deadline or the read's time-out (platform/windows/tls_socket.h). SChannel only turns bytes into
+// bytes here: the server's certificate is checked afterwards by the library
+// (platform/windows/tls_verify.h), and the credential is the process's
+// (platform/windows/tls_credential.h).
 #include "platform/tls_stream.h"
 
 #include <algorithm>
