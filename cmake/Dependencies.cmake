@@ -4,6 +4,15 @@ if(WIN32)
     # Windows converts code pages itself, so ICU is not used there.
     set(EMRCLIENT_WINDOWS_PREFIX "" CACHE PATH
         "Prefix of the Xerces-C and ACE built for Windows (printed by scripts/setup-windows)")
+    # A build tree given another prefix (a new recipe of scripts/setup-windows) finds the
+    # libraries again, instead of keeping those its cache found in the old one.
+    if(NOT "${EMRCLIENT_WINDOWS_PREFIX}" STREQUAL "${EMRCLIENT_WINDOWS_PREFIX_SEARCHED}")
+        foreach(found XercesC_INCLUDE_DIR XercesC_LIBRARY_RELEASE XercesC_LIBRARY_DEBUG
+                ACE_INCLUDE_DIR ACE_LIBRARY)
+            unset(${found} CACHE)
+        endforeach()
+        set(EMRCLIENT_WINDOWS_PREFIX_SEARCHED "${EMRCLIENT_WINDOWS_PREFIX}" CACHE INTERNAL "")
+    endif()
     list(APPEND CMAKE_FIND_ROOT_PATH ${EMRCLIENT_WINDOWS_PREFIX})
     find_package(XercesC 3.2 REQUIRED)
     find_path(ACE_INCLUDE_DIR ace/ACE.h REQUIRED)
