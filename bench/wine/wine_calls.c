@@ -11,7 +11,9 @@
  *                                         connect, one send, reads until the reply is whole,
  *                                         closesocket, per call. With --raw-bounded the same
  *                                         client bounds its connect as the DLL does (a
- *                                         non-blocking connect, one select, blocking again).
+ *                                         non-blocking connect and one select) and keeps the
+ *                                         socket non-blocking, a send or read waiting in a
+ *                                         select only when it would block.
  *   wine_calls --xid FILE XID RUNS        GetXidData2 over the text of FILE (bytes in the
  *                                         host's ANSI code page) for XID, printing
  *                                         "median_seconds: S" of RUNS timed runs.
@@ -168,29 +170,36 @@ static int CaptureLibraryRequest(InitParserCall initParser, struct Request* requ
     return status == 0;
 }
 
-/* A connect whose wait a select bounds, with the mode switches that takes. */
+/* A connect whose wait a select bounds, leaving the socket non-blocking, as the DLL's. */
 static int BoundedConnect(SOCKET peer, const struct sockaddr_in* server) {
     u_long nonBlocking = 1;
-    u_long blocking = 0;
     fd_set writable;
     fd_set failed;
     struct timeval wait = {30, 0};
     if (ioctlsocket(peer, FIONBIO, &nonBlocking) != 0) {
         return 0;
     }
-    if (connect(peer, (const struct sockaddr*)server, sizeof *server) != 0) {
-        if (WSAGetLastError() != WSAEWOULDBLOCK) {
-            return 0;
-        }
-        FD_ZERO(&writable);
-        FD_ZERO(&failed);
-        FD_SET(peer, &writable);
-        FD_SET(peer, &failed);
-        if (select(0, NULL, &writable, &failed, &wait) != 1 || !FD_ISSET(peer, &writable)) {
-            return 0;
-        }
+    if (connect(peer, (const struct sockaddr*)server, sizeof *server) == 0) {
+        return 1;
     }
-    return ioctlsocket(peer, FIONBIO, &blocking) == 0;
+    if (WSAGetLastError() != WSAEWOULDBLOCK) {
+        return 0;
+    }
+    FD_ZERO(&writable);
+    FD_ZERO(&failed);
+    FD_SET(peer, &writable);
+    FD_SET(peer, &failed);
+    return select(0, NULL, &writable, &failed, &wait) == 1 && FD_ISSET(peer, &writable);
+}
+
+/* After a send or read on a non-blocking socket that would have blocked: waits until the
+ * socket is ready for it again. */
+static int WaitedFor(SOCKET peer, int write) {
+    fd_set ready;
+    FD_ZERO(&ready);
+    FD_SET(peer, &ready);
+    return WSAGetLastError() == WSAEWOULDBLOCK &&
+           select(0, write ? NULL : &ready, write ? &ready : NULL, NULL, NULL) == 1;
 }
 
 /* One exchange of the raw client; 1 when the whole reply came (it must fit the buffer). */
@@ -211,6 +220,9 @@ static int RawExchange(const struct sockaddr_in* server, const struct Request* r
     }
     while (sent < request->length) {
         int count = send(peer, request->bytes + sent, request->length - sent, 0);
+        if (count < 0 && bounded && WaitedFor(peer, 1)) {
+            continue;
+        }
         if (count <= 0) {
             closesocket(peer);
             return 0;
@@ -219,6 +231,9 @@ static int RawExchange(const struct sockaddr_in* server, const struct Request* r
     }
     while (received < READ_BYTES && (expected == 0 || received < expected)) {
         int count = recv(peer, reply + received, READ_BYTES - received, 0);
+        if (count < 0 && bounded && WaitedFor(peer, 0)) {
+            continue;
+        }
         if (count <= 0) {
             break;
         }
