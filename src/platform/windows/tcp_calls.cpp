@@ -11,6 +11,8 @@
 #include <optional>
 #include <vector>
 
+#include "platform/windows/socket_wait.h"
+
 namespace emrclient::platform {
 
 namespace {
@@ -52,40 +54,6 @@ timeval WaitFor(const ACE_Time_Value& timeout) {
     wait.tv_sec = static_cast<long>(timeout.sec());
     wait.tv_usec = static_cast<long>(timeout.usec());
     return wait;
-}
-
-// What is left until deadline as select takes it, rounded up so that a wait never ends before
-// the deadline; zero once it has passed.
-timeval WaitUntil(Clock::time_point deadline) {
-    const Clock::duration left = std::max(Clock::duration::zero(), deadline - Clock::now());
-    const long long micros = std::chrono::ceil<std::chrono::microseconds>(left).count();
-    timeval wait;
-    wait.tv_sec = static_cast<long>(std::min<long long>(micros / 1000000, LONG_MAX));
-    wait.tv_usec = static_cast<long>(micros % 1000000);
-    return wait;
-}
-
-// Waits until the socket can be read (or written, for write) or, when a deadline is given, until
-// it passes; errno is ETIME when it did.
-bool WaitReady(SOCKET socket, bool write, std::optional<Clock::time_point> deadline) {
-    fd_set ready;
-    FD_ZERO(&ready);
-    FD_SET(socket, &ready);
-    timeval wait{};
-    if (deadline) {
-        wait = WaitUntil(*deadline);
-    }
-    const int count = ::select(0, write ? nullptr : &ready, write ? &ready : nullptr, nullptr,
-                               deadline ? &wait : nullptr);
-    if (count == 0) {
-        errno = ETIME;
-        return false;
-    }
-    if (count == SOCKET_ERROR) {
-        errno = ::WSAGetLastError();
-        return false;
-    }
-    return true;
 }
 
 // Waits at most timeout for a connect in progress; errno is the reason when it failed:

@@ -7,45 +7,11 @@
 #include <cerrno>
 #include <climits>
 
+#include "platform/windows/socket_wait.h"
+
 namespace emrclient::platform {
 
-namespace {
-
 using Clock = std::chrono::steady_clock;
-
-// Waits until the socket can be read (or written, for write) or, when a deadline is given, until
-// it passes; false with errno (ETIME when it passed).
-bool WaitReady(SOCKET socket, bool write, std::optional<Clock::time_point> deadline) {
-    timeval wait{};
-    if (deadline) {
-        const Clock::duration left = *deadline - Clock::now();
-        if (left <= Clock::duration::zero()) {
-            errno = ETIME;
-            return false;
-        }
-        // Rounded up, so that the wait never ends before the deadline.
-        const long long micros = std::chrono::ceil<std::chrono::microseconds>(left).count();
-        const long long seconds = std::min<long long>(micros / 1000000, LONG_MAX);
-        wait.tv_sec = static_cast<long>(seconds);
-        wait.tv_usec = static_cast<long>(micros % 1000000);
-    }
-    fd_set ready;
-    FD_ZERO(&ready);
-    FD_SET(socket, &ready);
-    const int count = ::select(0, write ? nullptr : &ready, write ? &ready : nullptr, nullptr,
-                               deadline ? &wait : nullptr);
-    if (count == 0) {
-        errno = ETIME;
-        return false;
-    }
-    if (count == SOCKET_ERROR) {
-        errno = ::WSAGetLastError();
-        return false;
-    }
-    return true;
-}
-
-}  // namespace
 
 // A socket may be blocking (the command-line host's) or not (the exchange's, platform/
 // tcp_calls.h): a call that would block waits in a select instead, a read no later than its
