@@ -15,6 +15,7 @@
 #include <limits>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -337,18 +338,28 @@ void InitParserLargeRecord(benchmark::State& state, int framing) {
 
 // The library's request, replayed by a raw client reading 1024 bytes at a time, and the bare
 // parse of the envelope it received.
+// The library's request for the 16 MiB record, as the server read it; nothing when the call
+// failed.
+std::optional<std::string> LargeRecordRequest(const emrclient::testing::ScriptedServer& server,
+                                              std::vector<char>& buffer) {
+    if (Library().InitParser()(ServerText(server).c_str(), kResidenceNo, "2", buffer.data()) != 1 ||
+        server.Requests().empty()) {
+        return std::nullopt;
+    }
+    return server.Requests().front();
+}
+
 void RawLargeRecord(benchmark::State& state) {
     const emrclient::testing::ScriptedServer& server = LargeRecordServer(kContentLength);
     std::vector<char> buffer(2 * kLargeRecordBytes + kMiB, '\0');
-    if (Library().InitParser()(ServerText(server).c_str(), kResidenceNo, "2", buffer.data()) != 1 ||
-        server.Requests().empty()) {
+    const std::optional<std::string> request = LargeRecordRequest(server, buffer);
+    if (!request) {
         state.SkipWithError("no request to replay");
         return;
     }
-    const std::string request = server.Requests().front();
     for (auto _ : state) {
         if (!emrclient::bench::BareParseReply(
-                emrclient::bench::RawExchange(server.address(), server.port(), request))) {
+                emrclient::bench::RawExchange(server.address(), server.port(), *request))) {
             state.SkipWithError("the reply gave no document");
             return;
         }
@@ -361,16 +372,15 @@ void RawLargeRecord(benchmark::State& state) {
 void RawReceiveAndConversion(benchmark::State& state) {
     const emrclient::testing::ScriptedServer& server = LargeRecordServer(kContentLength);
     std::vector<char> buffer(2 * kLargeRecordBytes + kMiB, '\0');
-    if (Library().InitParser()(ServerText(server).c_str(), kResidenceNo, "2", buffer.data()) != 1 ||
-        server.Requests().empty()) {
+    const std::optional<std::string> request = LargeRecordRequest(server, buffer);
+    if (!request) {
         state.SkipWithError("no request to replay");
         return;
     }
-    const std::string request = server.Requests().front();
     const std::string& document = LargeRecordDocument();
     for (auto _ : state) {
         const std::string reply = emrclient::bench::RawExchange(server.address(), server.port(),
-                                                                request, kFloorReadBytes);
+                                                                *request, kFloorReadBytes);
         UErrorCode status = U_ZERO_ERROR;
         const int32_t written =
             ucnv_convert("windows-936", "UTF-8", buffer.data(), static_cast<int32_t>(buffer.size()),

@@ -151,6 +151,24 @@ LargeChart MakeLargeChart(std::size_t bytes) {
         "<temperature xid=\"temperature\">36.5</temperature></item>");
 }
 
+// InitParser2 type 6 in the Windows host for a chart whose day document is chart's, into a buffer
+// with room for its text.
+LargeCall FetchLargeChart(const LargeChart& chart) {
+    ScriptedServer server({
+        Answer(Reply("<root><intime>2026-12-01</intime></root>")),
+        Answer(Reply(chart.day)),
+    });
+    HostLibrary library;
+    const std::string endpoint = ServerText(server);
+    return HostLargeCall(3, {endpoint.c_str(), "P1", "R1", "6"}, chart.written.size() + 4096);
+}
+
+void ExpectWholeChart(const LargeCall& call, const LargeChart& chart) {
+    EXPECT_EQ(call.length, chart.written.size());
+    EXPECT_EQ(call.head, chart.written.substr(0, 256));
+    EXPECT_EQ(call.tail, chart.written.substr(chart.written.size() - 64));
+}
+
 // A 32-bit host has 2 GiB of address space, and a tree may take at most 768 MiB of it. A
 // chart of 121 MiB arrives whole; or its parse passes the ceiling, which gives no document and
 // so the empty text, as any day document that gives none does; or its marks pass it, which
@@ -158,19 +176,10 @@ LargeChart MakeLargeChart(std::size_t bytes) {
 TEST_F(WineDllTest, ChartOf121MiBSucceedsOrFailsCleanly) {
     const std::size_t dayBytes = std::size_t{121} << 20;
     const LargeChart chart = MakeLargeChart(dayBytes);
-    ScriptedServer server({
-        Answer(Reply("<root><intime>2026-12-01</intime></root>")),
-        Answer(Reply(chart.day)),
-    });
-    HostLibrary library;
-    const std::string endpoint = ServerText(server);
-    const LargeCall call =
-        HostLargeCall(3, {endpoint.c_str(), "P1", "R1", "6"}, chart.written.size() + 4096);
+    const LargeCall call = FetchLargeChart(chart);
     EXPECT_FALSE(call.writtenBeyond);
     if (call.result == 1 && call.length != 0) {
-        EXPECT_EQ(call.length, chart.written.size());
-        EXPECT_EQ(call.head, chart.written.substr(0, 256));
-        EXPECT_EQ(call.tail, chart.written.substr(chart.written.size() - 64));
+        ExpectWholeChart(call, chart);
     } else if (call.result != 1) {
         EXPECT_EQ(call.result, 0);
         EXPECT_EQ(call.head, Gbk(u"未知错误"));
@@ -197,21 +206,12 @@ TEST_F(WineDllTest, ChartOf200MiBArrivesWholeOrEndsAsTheReplyBoundSays) {
         MakeLargeChart(dayBytes),
     };
     for (const LargeChart& chart : charts) {
-        ScriptedServer server({
-            Answer(Reply("<root><intime>2026-12-01</intime></root>")),
-            Answer(Reply(chart.day)),
-        });
-        HostLibrary library;
-        const std::string endpoint = ServerText(server);
-        const LargeCall call =
-            HostLargeCall(3, {endpoint.c_str(), "P1", "R1", "6"}, chart.written.size() + 4096);
+        const LargeCall call = FetchLargeChart(chart);
         EXPECT_FALSE(call.writtenBeyond);
         const bool withinBound = &chart == &charts[0];
         if (withinBound) {
             EXPECT_EQ(call.result, 1) << call.head;
-            EXPECT_EQ(call.length, chart.written.size());
-            EXPECT_EQ(call.head, chart.written.substr(0, 256));
-            EXPECT_EQ(call.tail, chart.written.substr(chart.written.size() - 64));
+            ExpectWholeChart(call, chart);
         } else {
             EXPECT_EQ(call.result, 0);
             EXPECT_EQ(call.head, Gbk(u"解析SOAP XML错误."));
