@@ -7,6 +7,7 @@
 
 #include "exports/marked_chart_text.h"
 #include "platform/settings.h"
+#include "text/plain_xml_lexis.h"
 
 namespace emrclient {
 
@@ -18,19 +19,12 @@ using chart_text::RunWriter;
 // are compared one by one.
 constexpr std::size_t kMaxAttributes = 16;
 
-bool IsSpace(char16_t unit) {
-    return unit == u' ' || unit == u'\t' || unit == u'\n' || unit == u'\r';
-}
-bool IsNameStart(char16_t unit) {
-    return (unit >= u'a' && unit <= u'z') || (unit >= u'A' && unit <= u'Z') || unit == u'_';
-}
+using plain_xml::IsNameStart;
+using plain_xml::IsSingleUnitChar;
+using plain_xml::IsSpace;
+
 bool IsNameUnit(char16_t unit) {
     return IsNameStart(unit) || (unit >= u'0' && unit <= u'9') || unit == u'.' || unit == u'-';
-}
-// A character of XML 1.0 that takes one unit.
-bool IsSingleUnitChar(char16_t unit) {
-    return unit >= 0x20 ? (unit < 0xD800 || (unit >= 0xE000 && unit <= 0xFFFD))
-                        : (unit == u'\t' || unit == u'\n' || unit == u'\r');
 }
 bool IsHighSurrogate(char16_t unit) {
     return unit >= 0xD800 && unit <= 0xDBFF;
@@ -172,61 +166,14 @@ class PlainChart {
 
     // A reference after its '&': the character's units (one or two), or false.
     bool Reference(char16_t units[2], std::size_t& count) {
-        count = 1;
-        if (Take(u"lt;")) {
-            units[0] = u'<';
-        } else if (Take(u"gt;")) {
-            units[0] = u'>';
-        } else if (Take(u"amp;")) {
-            units[0] = u'&';
-        } else if (Take(u"quot;")) {
-            units[0] = u'"';
-        } else if (Take(u"apos;")) {
-            units[0] = u'\'';
-        } else if (Take(u"#")) {
-            return CharacterReference(units, count);
-        } else {
-            return false;
-        }
-        return true;
-    }
-    bool CharacterReference(char16_t units[2], std::size_t& count) {
-        const bool hex = Take(u"x");
-        std::uint32_t value = 0;
-        std::size_t digits = 0;
-        for (; p_ < end_ && *p_ != u';'; ++p_, ++digits) {
-            const char16_t unit = *p_;
-            std::uint32_t digit;
-            if (unit >= u'0' && unit <= u'9') {
-                digit = unit - u'0';
-            } else if (hex && unit >= u'a' && unit <= u'f') {
-                digit = unit - u'a' + 10;
-            } else if (hex && unit >= u'A' && unit <= u'F') {
-                digit = unit - u'A' + 10;
-            } else {
-                return false;
-            }
-            if (digits >= 8) {
-                return false;
-            }
-            value = value * (hex ? 16 : 10) + digit;
-        }
-        if (digits == 0 || !Take(u";")) {
-            return false;
-        }
-        if (value <= 0xFFFF) {
-            units[0] = char16_t(value);
-            count = 1;
-            return IsSingleUnitChar(units[0]);
-        }
-        if (value > 0x10FFFF) {
-            return false;
-        }
-        value -= 0x10000;
-        units[0] = char16_t(0xD800 + (value >> 10));
-        units[1] = char16_t(0xDC00 + (value & 0x3FF));
-        count = 2;
-        return true;
+        // The scan's position as the reference reader reads it.
+        struct Cursor {
+            PlainChart& scan;
+            bool Take(std::u16string_view literal) { return scan.Take(literal); }
+            int Peek() const { return scan.p_ < scan.end_ ? *scan.p_ : -1; }
+            void Next() { ++scan.p_; }
+        } cursor{*this};
+        return plain_xml::ReadReference(cursor, units, count);
     }
 
     // A surrogate pair at p_, taken; false for a lone surrogate.

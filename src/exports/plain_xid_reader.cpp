@@ -14,6 +14,7 @@
 
 #include "platform/settings.h"
 #include "text/nesting_rise.h"
+#include "text/plain_xml_lexis.h"
 #include "text/unicode.h"
 
 namespace emrclient {
@@ -23,17 +24,13 @@ namespace {
 // Attributes a tag may have before the scanner leaves it to the parser; their names are
 // compared one by one.
 constexpr std::size_t kMaxAttributes = 16;
-// Digits a character reference may have here; more (leading zeros) is left to the parser.
-constexpr std::size_t kMaxReferenceDigits = 8;
 // What Unit gives past the end of the text: no unit has that value.
 constexpr int kEnd = -1;
 
-bool IsSpace(int unit) {
-    return unit == u' ' || unit == u'\t' || unit == u'\n' || unit == u'\r';
-}
-bool IsNameStart(int unit) {
-    return (unit >= u'a' && unit <= u'z') || (unit >= u'A' && unit <= u'Z') || unit == u'_';
-}
+using plain_xml::IsNameStart;
+using plain_xml::IsSingleUnitChar;
+using plain_xml::IsSpace;
+
 constexpr std::array<bool, 128> NameAscii() {
     std::array<bool, 128> name{};
     for (int c = 0; c < 128; ++c) {
@@ -46,12 +43,6 @@ constexpr std::array<bool, 128> kNameAscii = NameAscii();
 bool IsNameUnit(int unit) {
     return unit >= 0 && unit < 0x80 && kNameAscii[static_cast<std::size_t>(unit)];
 }
-// A character of XML 1.0 that takes one unit.
-bool IsSingleUnitChar(char32_t unit) {
-    return unit >= 0x20 ? (unit < 0xD800 || (unit >= 0xE000 && unit <= 0xFFFD))
-                        : (unit == u'\t' || unit == u'\n' || unit == u'\r');
-}
-
 // ASCII units of character data that stand for themselves: all of XML 1.0's but the ones
 // that may start markup, a reference or "]]>", and carriage return, a line end.
 constexpr std::array<bool, 128> PlainAscii() {
@@ -336,62 +327,14 @@ class PlainXidRead {
     // A reference at its '&', taken: the character's units (one or two), or false.
     bool Reference(char16_t units[2], std::size_t& count) {
         ++pos_;
-        count = 1;
-        if (Take(u"lt;")) {
-            units[0] = u'<';
-        } else if (Take(u"gt;")) {
-            units[0] = u'>';
-        } else if (Take(u"amp;")) {
-            units[0] = u'&';
-        } else if (Take(u"quot;")) {
-            units[0] = u'"';
-        } else if (Take(u"apos;")) {
-            units[0] = u'\'';
-        } else if (Take(u"#")) {
-            return CharacterReference(units, count);
-        } else {
-            return false;
-        }
-        return true;
-    }
-    bool CharacterReference(char16_t units[2], std::size_t& count) {
-        const bool hex = Take(u"x");
-        std::uint32_t value = 0;
-        std::size_t digits = 0;
-        for (int unit = Unit(0); unit != u';'; unit = Unit(0), ++digits) {
-            std::uint32_t digit = 0;
-            if (unit >= u'0' && unit <= u'9') {
-                digit = static_cast<std::uint32_t>(unit - u'0');
-            } else if (hex && unit >= u'a' && unit <= u'f') {
-                digit = static_cast<std::uint32_t>(unit - u'a' + 10);
-            } else if (hex && unit >= u'A' && unit <= u'F') {
-                digit = static_cast<std::uint32_t>(unit - u'A' + 10);
-            } else {
-                return false;
-            }
-            if (digits >= kMaxReferenceDigits) {
-                return false;
-            }
-            value = value * (hex ? 16 : 10) + digit;
-            ++pos_;
-        }
-        if (digits == 0) {
-            return false;
-        }
-        ++pos_;
-        if (value <= 0xFFFF) {
-            units[0] = static_cast<char16_t>(value);
-            count = 1;
-            return IsSingleUnitChar(units[0]);
-        }
-        if (value > 0x10FFFF) {
-            return false;
-        }
-        value -= 0x10000;
-        units[0] = static_cast<char16_t>(0xD800 + (value >> 10));
-        units[1] = static_cast<char16_t>(0xDC00 + (value & 0x3FF));
-        count = 2;
-        return true;
+        // The scan's position as the reference reader reads it.
+        struct Cursor {
+            PlainXidRead& scan;
+            bool Take(std::u16string_view literal) { return scan.Take(literal); }
+            int Peek() { return scan.Unit(0); }
+            void Next() { ++scan.pos_; }
+        } cursor{*this};
+        return plain_xml::ReadReference(cursor, units, count);
     }
 
     // A unit at the position that is not plain: a surrogate pair, taken with its units put in
