@@ -33,19 +33,6 @@ bool IsLowSurrogate(char16_t unit) {
     return unit >= 0xDC00 && unit <= 0xDFFF;
 }
 
-bool EqualsIgnoringAsciiCase(std::u16string_view text, std::u16string_view lower) {
-    if (text.size() != lower.size()) {
-        return false;
-    }
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char16_t unit = text[i] >= u'A' && text[i] <= u'Z' ? text[i] + 32 : text[i];
-        if (unit != lower[i]) {
-            return false;
-        }
-    }
-    return true;
-}
-
 // kWrites false: the same scan, writing nothing, for a caller that must know the scanner takes
 // a text before anything is written.
 template <bool kWrites>
@@ -132,11 +119,7 @@ class PlainChart {
         }
         bool spaced = SkipSpace();
         if (spaced && Take(u"encoding")) {
-            if (!PseudoAttribute(value) || !(EqualsIgnoringAsciiCase(value, u"utf-8") ||
-                                             EqualsIgnoringAsciiCase(value, u"utf-16") ||
-                                             EqualsIgnoringAsciiCase(value, u"gbk") ||
-                                             EqualsIgnoringAsciiCase(value, u"gb2312") ||
-                                             EqualsIgnoringAsciiCase(value, u"gb18030"))) {
+            if (!PseudoAttribute(value) || !plain_xml::TakesEncoding(value)) {
                 return false;
             }
             spaced = SkipSpace();

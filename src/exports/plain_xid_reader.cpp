@@ -122,19 +122,6 @@ std::size_t PlainRunEnd(const char16_t* units, std::size_t start, std::size_t en
     }
 }
 
-bool EqualsIgnoringAsciiCase(std::u16string_view text, std::u16string_view lower) {
-    if (text.size() != lower.size()) {
-        return false;
-    }
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char16_t unit = text[i] >= u'A' && text[i] <= u'Z' ? text[i] + 32 : text[i];
-        if (unit != lower[i]) {
-            return false;
-        }
-    }
-    return true;
-}
-
 // The whole decoded text.
 class WholeUnits {
   public:
@@ -295,11 +282,7 @@ class PlainXidRead {
         }
         bool spaced = SkipSpace();
         if (spaced && Take(u"encoding")) {
-            if (!PseudoAttribute(value) || !(EqualsIgnoringAsciiCase(value, u"utf-8") ||
-                                             EqualsIgnoringAsciiCase(value, u"utf-16") ||
-                                             EqualsIgnoringAsciiCase(value, u"gbk") ||
-                                             EqualsIgnoringAsciiCase(value, u"gb2312") ||
-                                             EqualsIgnoringAsciiCase(value, u"gb18030"))) {
+            if (!PseudoAttribute(value) || !plain_xml::TakesEncoding(value)) {
                 return false;
             }
             spaced = SkipSpace();

@@ -25,6 +25,27 @@ inline bool IsSingleUnitChar(char32_t unit) {
                         : (unit == u'\t' || unit == u'\n' || unit == u'\r');
 }
 
+// Whether the scanners take a declaration that names this encoding (in any case): the parse
+// reads the text as UTF-16 whatever it names, and these names it accepts without a word; any
+// other is left to the general parser to judge.
+inline bool TakesEncoding(std::u16string_view name) {
+    constexpr std::u16string_view kTaken[] = {u"utf-8", u"utf-16", u"gbk", u"gb2312", u"gb18030"};
+    for (const std::u16string_view taken : kTaken) {
+        if (name.size() != taken.size()) {
+            continue;
+        }
+        std::size_t i = 0;
+        while (i < name.size() &&
+               (name[i] >= u'A' && name[i] <= u'Z' ? name[i] + 32 : name[i]) == taken[i]) {
+            ++i;
+        }
+        if (i == name.size()) {
+            return true;
+        }
+    }
+    return false;
+}
+
 // Digits a character reference may have; more (leading zeros) is left to the general parser.
 inline constexpr std::size_t kMaxReferenceDigits = 8;
 
