@@ -17,6 +17,13 @@
  *   wine_calls --xid FILE XID RUNS        GetXidData2 over the text of FILE (bytes in the
  *                                         host's ANSI code page) for XID, printing
  *                                         "median_seconds: S" of RUNS timed runs.
+ *   wine_calls --peak HOST:PORT TYPE BUFFER_BYTES
+ *                                         One InitParser2 call of record type TYPE against a
+ *                                         `bench_reply_server --records`, the first in the
+ *                                         process, into a buffer of BUFFER_BYTES allocated and
+ *                                         touched before: prints "rc: R result_bytes: N
+ *                                         peak_growth_bytes: G", how far the call raised the
+ *                                         process's peak working set above what it held.
  *
  * The raw client's request is the DLL's: one InitParser call goes to a listener of this
  * program, which keeps the bytes it reads and then closes, so that call fails and costs
@@ -27,6 +34,8 @@
 #include <ws2tcpip.h>
 
 #include <windows.h>
+
+#include <psapi.h>
 
 #include <stdio.h>
 #include <stdlib.h>
@@ -43,6 +52,7 @@ static const char kSmallRecordType[] = "2";
 
 typedef int(__stdcall* InitParserCall)(const char*, const char*, const char*, char*);
 typedef int(__stdcall* GetXidData2Call)(const char*, const char*, char*);
+typedef int(__stdcall* InitParser2Call)(const char*, const char*, const char*, const char*, char*);
 
 struct Request {
     char bytes[REQUEST_BYTES_MAX];
@@ -356,17 +366,51 @@ static int XidRuns(HMODULE library, const char* path, const char* xid, int runs)
     return ok ? 0 : 1;
 }
 
+static SIZE_T PeakWorkingSet(void) {
+    PROCESS_MEMORY_COUNTERS counters;
+    counters.cb = sizeof counters;
+    return GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof counters)
+               ? counters.PeakWorkingSetSize
+               : 0;
+}
+
+/* The buffer is the host's: made and touched before the baseline. */
+static int PeakCall(HMODULE library, const char* server, const char* type, size_t bufferBytes) {
+    InitParser2Call initParser2 = (InitParser2Call)(void (*)(void))Export(library, "InitParser2");
+    char* buffer = malloc(bufferBytes);
+    SIZE_T before;
+    SIZE_T after;
+    int rc;
+    if (initParser2 == NULL || buffer == NULL) {
+        fprintf(stderr, "wine_calls: no InitParser2 or no buffer of %lu bytes\n",
+                (unsigned long)bufferBytes);
+        return 1;
+    }
+    memset(buffer, 0x5A, bufferBytes);
+    buffer[bufferBytes - 1] = '\0';
+    before = PeakWorkingSet();
+    rc = initParser2(server, "P000123", kResidenceNo, type, buffer);
+    after = PeakWorkingSet();
+    printf("rc: %d result_bytes: %lu peak_growth_bytes: %lu\n", rc, (unsigned long)strlen(buffer),
+           (unsigned long)(after > before ? after - before : 0));
+    free(buffer);
+    return rc == 1 && before != 0 ? 0 : 1;
+}
+
 int main(int argc, char** argv) {
     WSADATA data;
     HMODULE library;
     int status;
     const int xid = argc == 5 && strcmp(argv[1], "--xid") == 0;
+    const int peak = argc == 5 && strcmp(argv[1], "--peak") == 0;
     const int raw = argc != 4                               ? 0
                     : strcmp(argv[3], "--raw") == 0         ? 1
                     : strcmp(argv[3], "--raw-bounded") == 0 ? 2
                                                             : 0;
-    if (!xid && argc != 3 && !raw) {
-        fprintf(stderr, "usage: %s HOST:PORT CALLS [--raw|--raw-bounded] | --xid FILE XID RUNS\n",
+    if (!xid && !peak && argc != 3 && !raw) {
+        fprintf(stderr,
+                "usage: %s HOST:PORT CALLS [--raw|--raw-bounded] | --xid FILE XID RUNS | "
+                "--peak HOST:PORT TYPE BUFFER_BYTES\n",
                 argv[0]);
         return 2;
     }
@@ -379,8 +423,9 @@ int main(int argc, char** argv) {
         fprintf(stderr, "wine_calls: emrclient.dll not loaded (%lu)\n", GetLastError());
         return 1;
     }
-    status = xid ? XidRuns(library, argv[2], argv[3], atoi(argv[4]) > 0 ? atoi(argv[4]) : 1)
-                 : InitParserCalls(library, argv[1], strtol(argv[2], NULL, 10), raw);
+    status = xid    ? XidRuns(library, argv[2], argv[3], atoi(argv[4]) > 0 ? atoi(argv[4]) : 1)
+             : peak ? PeakCall(library, argv[2], argv[3], strtoul(argv[4], NULL, 10))
+                    : InitParserCalls(library, argv[1], strtol(argv[2], NULL, 10), raw);
     fflush(stdout);
     /* The process ends without FreeLibrary: nothing after the measurement counts. */
     ExitProcess((UINT)status);
