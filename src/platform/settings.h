@@ -48,12 +48,6 @@ inline constexpr std::size_t kReceiveChunkBytes = std::size_t{64} << 10;
 // never more than this: a server's claim is not taken on trust. Larger replies still arrive,
 // growing as they come.
 inline constexpr std::size_t kMaxReservedReplyBytes = std::size_t{32} << 20;
-// The record of an envelope of at least this many bytes gets its room at once, as much as a count
-// of the envelope's bytes finds (text/utf16_units_bound.h); a smaller one grows as it comes.
-// Measured (bench/record_exports_bench, against growing): for a 16 MiB record the count and
-// the room cost 1.08 of the time, room of a unit a byte 1.21 (a block past what the heap keeps
-// between calls, faulted in anew on every call); for the 8 MiB day document 1.04 and 0.94.
-inline constexpr std::size_t kCountedRecordUnitsFrom = std::size_t{64} << 20;
 // A reply of unknown length whose block grows to at least this many bytes moves into a mapping
 // of its own on Linux (platform/reply_mapping.h), which grows without copying. Measured over
 // loopback (bench/exchange_bench, unknown-length replies, against the heap alone): 1 to 16 MiB

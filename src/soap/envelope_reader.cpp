@@ -193,12 +193,17 @@ void EnvelopeReader::Characters(std::u16string_view text) {
     // Inside the response: the text of one of its child elements, or a text child itself.
     if (responseDepth_ != 0 && depth_.depth() >= responseDepth_) {
         WideString& value = values_.back();
-        // The first value is the record. A large one gets its room at once, as much as a count
-        // of the envelope's bytes finds: grown by doubling, it would be copied on the way and
-        // take up to three times its size at the last step, more than a 32-bit host's address
-        // space holds beside the reply.
-        if (value.empty() && values_.size() == 1 &&
-            envelope_.size() >= settings::kCountedRecordUnitsFrom) {
+        // The first value is the record. It gets its room at once, as much as a count of the
+        // envelope's bytes finds. Grown by doubling, a large one is copied on the way, takes
+        // up to three times its size at the last step (more than a 32-bit host's address space
+        // holds beside the reply), and leaves blocks in the C runtime's heap that it may give
+        // back after every call, so that every call faults its pages in anew. Measured
+        // (bench/record_exports_bench, each alone against growing): an 8 MiB chart 8,782 page
+        // faults and 49-50 ms a call growing, none and 32-33 ms counted; the 8 MiB day document
+        // as a record 0.94-0.97 of the time. A 16 MiB record against one receive and one
+        // conversion of its document: 1.42-1.45 growing, 1.56-1.58 with the count made eight
+        // bytes at a time, 1.42-1.44 sixteen at a time.
+        if (value.empty() && values_.size() == 1) {
             value.reserve(Utf16UnitsBound(envelope_));
         }
         value.append(text);

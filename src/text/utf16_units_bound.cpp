@@ -4,6 +4,10 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace emrclient {
 
 namespace {
@@ -35,6 +39,43 @@ int Weight(unsigned char byte) {
     return byte >= 0x80 && byte < 0xC0 ? 0 : byte >= 0xF0 ? 2 : 1;
 }
 
+#if defined(__SSE2__)
+// Sixteen bytes at a time where SSE2 is there: a byte's marks are the compares' all-ones bytes,
+// subtracted into byte lanes, which are summed every kWordsPerSum blocks.
+std::int64_t SixteenAtATime(std::string_view utf8, std::size_t& at) {
+    const __m128i continuationEnd = _mm_set1_epi8(static_cast<char>(0xC0));
+    const __m128i fourByteStart = _mm_set1_epi8(static_cast<char>(0xEF));
+    const __m128i ampersand = _mm_set1_epi8('&');
+    const __m128i zero = _mm_setzero_si128();
+    std::int64_t units = 0;
+    while (at + 16 <= utf8.size()) {
+        __m128i continuations = zero;
+        __m128i fourByteLeads = zero;
+        __m128i ampersands = zero;
+        std::size_t blocks = 0;
+        for (; blocks < kWordsPerSum && at + 16 <= utf8.size(); ++blocks, at += 16) {
+            const __m128i bytes =
+                _mm_loadu_si128(reinterpret_cast<const __m128i*>(utf8.data() + at));
+            // As signed bytes, 0x80 to 0xBF lie below 0xC0, and 0xF0 to 0xFF above 0xEF and
+            // below 0.
+            continuations = _mm_sub_epi8(continuations, _mm_cmplt_epi8(bytes, continuationEnd));
+            fourByteLeads = _mm_sub_epi8(
+                fourByteLeads,
+                _mm_and_si128(_mm_cmpgt_epi8(bytes, fourByteStart), _mm_cmplt_epi8(bytes, zero)));
+            ampersands = _mm_sub_epi8(ampersands, _mm_cmpeq_epi8(bytes, ampersand));
+        }
+        const auto sum = [zero](__m128i lanes) {
+            const __m128i halves = _mm_sad_epu8(lanes, zero);
+            return static_cast<std::int64_t>(_mm_cvtsi128_si32(halves)) +
+                   _mm_cvtsi128_si32(_mm_srli_si128(halves, 8));
+        };
+        units += static_cast<std::int64_t>(16 * blocks) - sum(continuations) + sum(fourByteLeads) -
+                 3 * sum(ampersands);
+    }
+    return units;
+}
+#endif
+
 }  // namespace
 
 // Eight bytes at a time, as a reply is tens of megabytes: the continuation bytes (10xxxxxx),
@@ -43,6 +84,9 @@ int Weight(unsigned char byte) {
 std::size_t Utf16UnitsBound(std::string_view utf8) {
     std::int64_t units = 0;
     std::size_t at = 0;
+#if defined(__SSE2__)
+    units += SixteenAtATime(utf8, at);
+#endif
     while (at + 8 <= utf8.size()) {
         std::uint64_t continuations = 0;
         std::uint64_t fourByteLeads = 0;
