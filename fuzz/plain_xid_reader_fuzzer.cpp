@@ -16,65 +16,34 @@
 #include <string>
 
 #include "exports/plain_xid_reader.h"
-#include "exports/xid_text_reader.h"
-#include "exports/xid_tree_text.h"
 #include "nesting_runs.h"
 #include "platform/code_page.h"
 #include "platform/code_page_pieces.h"
 #include "text/ansi_text_pieces.h"
 #include "text/conversions.h"
 #include "text/replace_all.h"
+#include "xid_answers.h"
 #include "xid_fuzz_input.h"
 
 namespace {
 
 using emrclient::WideString;
-using emrclient::XidReading;
 
-// For a report: the answer's UTF-16 units in hexadecimal, or "none".
-std::string Describe(const std::optional<WideString>& answer) {
-    if (!answer) {
-        return "none";
-    }
-    std::string units;
-    for (char16_t unit : answer->substr(0, 64)) {
-        char hex[8];
-        std::snprintf(hex, sizeof hex, "%04X ", static_cast<unsigned>(unit));
-        units += hex;
-    }
-    return std::to_string(answer->size()) + " units: " + units;
-}
+using emrclient::fuzz::DescribeAnswer;
 
 std::optional<WideString> Tree(const WideString& text, const WideString& value) {
-    try {
-        return emrclient::FindXidTextInTree(text, value);
-    } catch (...) {
-        return std::nullopt;
-    }
+    return emrclient::fuzz::TreeAnswer(text, value);
 }
 
 // The chain behind the scanner, as GetXidData2 runs it.
 std::optional<WideString> OnePass(const WideString& text, const WideString& value) {
-    try {
-        XidReading reading = emrclient::ReadXidTextOnePass(text, value);
-        switch (reading.outcome) {
-            case XidReading::Outcome::Text:
-                return reading.text;
-            case XidReading::Outcome::NoDocument:
-                return std::nullopt;
-            case XidReading::Outcome::NeedsTree:
-                break;
-        }
-        return emrclient::FindXidTextInTree(text, value);
-    } catch (...) {
-        return std::nullopt;
-    }
+    return emrclient::fuzz::OnePassAnswer(text, value, [&]() -> const WideString& { return text; });
 }
 
 [[noreturn]] void Differs(const char* what, const std::optional<WideString>& answer,
                           const std::optional<WideString>& other) {
     std::fprintf(stderr, "plain xid reader: its answer (%s) differs from the %s (%s)\n",
-                 Describe(answer).c_str(), what, Describe(other).c_str());
+                 DescribeAnswer(answer).c_str(), what, DescribeAnswer(other).c_str());
     std::abort();
 }
 

@@ -23,55 +23,22 @@
 #include "text/ansi_text_pieces.h"
 #include "text/conversions.h"
 #include "text/replace_all.h"
+#include "xid_answers.h"
 #include "xid_fuzz_input.h"
 
 namespace {
 
 using emrclient::WideString;
-using emrclient::XidReading;
 
-// For a report: the answer's UTF-16 units in hexadecimal, or "none".
-std::string Describe(const std::optional<WideString>& answer) {
-    if (!answer) {
-        return "none";
-    }
-    std::string units;
-    for (char16_t unit : answer->substr(0, 64)) {
-        char hex[8];
-        std::snprintf(hex, sizeof hex, "%04X ", static_cast<unsigned>(unit));
-        units += hex;
-    }
-    return std::to_string(answer->size()) + " units: " + units;
-}
+using emrclient::fuzz::DescribeAnswer;
+using emrclient::fuzz::OnePassAnswer;
 
 std::optional<WideString> Reference(const WideString& text, const WideString& value) {
-    try {
-        return emrclient::FindXidTextInTree(text, value);
-    } catch (...) {
-        return std::nullopt;
-    }
-}
-
-template <typename Text, typename Whole>
-std::optional<WideString> OnePass(Text& text, const WideString& value, Whole&& whole) {
-    try {
-        XidReading reading = emrclient::ReadXidTextOnePass(text, value);
-        switch (reading.outcome) {
-            case XidReading::Outcome::Text:
-                return reading.text;
-            case XidReading::Outcome::NoDocument:
-                return std::nullopt;
-            case XidReading::Outcome::NeedsTree:
-                break;
-        }
-        return emrclient::FindXidTextInTree(whole(), value);
-    } catch (...) {
-        return std::nullopt;
-    }
+    return emrclient::fuzz::TreeAnswer(text, value);
 }
 
 std::optional<WideString> OnePass(const WideString& text, const WideString& value) {
-    return OnePass(text, value, [&]() -> const WideString& { return text; });
+    return OnePassAnswer(text, value, [&]() -> const WideString& { return text; });
 }
 
 // The code pages that decode in pieces in both ways their bytes carry markup: 936 (the
@@ -81,7 +48,7 @@ const char* const kPieceCodePages[] = {"windows-936", "UTF-8", "windows-1252"};
 [[noreturn]] void Differs(const char* what, const std::optional<WideString>& answer,
                           const std::optional<WideString>& reference) {
     std::fprintf(stderr, "xid text reader: the %s answer (%s) differs from the DOM walk's (%s)\n",
-                 what, Describe(answer).c_str(), Describe(reference).c_str());
+                 what, DescribeAnswer(answer).c_str(), DescribeAnswer(reference).c_str());
     std::abort();
 }
 
@@ -100,7 +67,7 @@ void CheckPieces(const std::string& bytes, const WideString& value, std::size_t 
     emrclient::AnsiTextInPieces text(bytes, cp, emrclient::platform::OpenMarkupPieceDecoder(cp),
                                      pieceBytes);
     const std::optional<WideString> inPieces =
-        OnePass(text, value, [&]() -> const WideString& { return text.Whole(); });
+        OnePassAnswer(text, value, [&]() -> const WideString& { return text.Whole(); });
     if (inPieces != reference) {
         std::fprintf(stderr, "in %s, pieces of %zu bytes\n", name, pieceBytes);
         Differs("in-pieces", inPieces, reference);
