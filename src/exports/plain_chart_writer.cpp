@@ -107,31 +107,18 @@ class PlainChart {
         value = std::u16string_view(start, std::size_t(p_ - start));
         return Take(std::u16string_view(&quote, 1));
     }
-    // "<?xml version="1.0" encoding="..." standalone="..."?>" at the very start, its parts
-    // but the version optional; none at all is fine too.
+    // The scan's position as the shared lexis reads it (text/plain_xml_lexis.h).
+    struct Cursor {
+        PlainChart& scan;
+        bool Take(std::u16string_view literal) { return scan.Take(literal); }
+        int Peek() const { return scan.p_ < scan.end_ ? *scan.p_ : -1; }
+        void Next() { ++scan.p_; }
+        bool SkipSpace() { return scan.SkipSpace(); }
+        bool PseudoAttribute(std::u16string_view& value) { return scan.PseudoAttribute(value); }
+    };
     bool Declaration(bool& standalone) {
-        if (!Take(u"<?xml")) {
-            return true;
-        }
-        std::u16string_view value;
-        if (!SkipSpace() || !Take(u"version") || !PseudoAttribute(value) || value != u"1.0") {
-            return false;
-        }
-        bool spaced = SkipSpace();
-        if (spaced && Take(u"encoding")) {
-            if (!PseudoAttribute(value) || !plain_xml::TakesEncoding(value)) {
-                return false;
-            }
-            spaced = SkipSpace();
-        }
-        if (spaced && Take(u"standalone")) {
-            if (!PseudoAttribute(value) || (value != u"yes" && value != u"no")) {
-                return false;
-            }
-            standalone = value == u"yes";
-            SkipSpace();
-        }
-        return Take(u"?>");
+        Cursor cursor{*this};
+        return plain_xml::ReadDeclaration(cursor, standalone);
     }
 
     // ---- Names and references.
@@ -149,13 +136,7 @@ class PlainChart {
 
     // A reference after its '&': the character's units (one or two), or false.
     bool Reference(char16_t units[2], std::size_t& count) {
-        // The scan's position as the reference reader reads it.
-        struct Cursor {
-            PlainChart& scan;
-            bool Take(std::u16string_view literal) { return scan.Take(literal); }
-            int Peek() const { return scan.p_ < scan.end_ ? *scan.p_ : -1; }
-            void Next() { ++scan.p_; }
-        } cursor{*this};
+        Cursor cursor{*this};
         return plain_xml::ReadReference(cursor, units, count);
     }
 

@@ -270,30 +270,20 @@ class PlainXidRead {
         ++pos_;
         return true;
     }
-    // "<?xml version="1.0" encoding="..." standalone="..."?>" at the very start, its parts but
-    // the version optional; none at all is fine too.
+    // The scan's position as the shared lexis reads it (text/plain_xml_lexis.h).
+    struct Cursor {
+        PlainXidRead& scan;
+        bool Take(std::u16string_view literal) { return scan.Take(literal); }
+        int Peek() { return scan.Unit(0); }
+        void Next() { ++scan.pos_; }
+        bool SkipSpace() { return scan.SkipSpace(); }
+        bool PseudoAttribute(std::u16string_view& value) { return scan.PseudoAttribute(value); }
+    };
+    // A declaration at the very start; none at all is fine too.
     bool Declaration() {
-        if (!Take(u"<?xml")) {
-            return true;
-        }
-        std::u16string_view value;
-        if (!SkipSpace() || !Take(u"version") || !PseudoAttribute(value) || value != u"1.0") {
-            return false;
-        }
-        bool spaced = SkipSpace();
-        if (spaced && Take(u"encoding")) {
-            if (!PseudoAttribute(value) || !plain_xml::TakesEncoding(value)) {
-                return false;
-            }
-            spaced = SkipSpace();
-        }
-        if (spaced && Take(u"standalone")) {
-            if (!PseudoAttribute(value) || (value != u"yes" && value != u"no")) {
-                return false;
-            }
-            SkipSpace();
-        }
-        return Take(u"?>");
+        Cursor cursor{*this};
+        bool standalone = false;
+        return plain_xml::ReadDeclaration(cursor, standalone);
     }
 
     // ---- Names and references.
@@ -310,13 +300,7 @@ class PlainXidRead {
     // A reference at its '&', taken: the character's units (one or two), or false.
     bool Reference(char16_t units[2], std::size_t& count) {
         ++pos_;
-        // The scan's position as the reference reader reads it.
-        struct Cursor {
-            PlainXidRead& scan;
-            bool Take(std::u16string_view literal) { return scan.Take(literal); }
-            int Peek() { return scan.Unit(0); }
-            void Next() { ++scan.pos_; }
-        } cursor{*this};
+        Cursor cursor{*this};
         return plain_xml::ReadReference(cursor, units, count);
     }
 

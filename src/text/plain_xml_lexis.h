@@ -112,4 +112,36 @@ bool ReadReference(Cursor& in, char16_t units[2], std::size_t& count) {
     return true;
 }
 
+// "<?xml version="1.0" encoding="..." standalone="..."?>" at the very start of a text, read
+// through in, which has besides Take
+//   bool SkipSpace();                                    // white space, taken; whether any was
+//   bool PseudoAttribute(std::u16string_view& value);    // Eq and a quoted value, taken
+// Its parts but the version are optional; none at all is fine too. standalone is set when the
+// declaration says yes; false for any other declaration, which the general parser judges.
+template <typename Cursor>
+bool ReadDeclaration(Cursor& in, bool& standalone) {
+    if (!in.Take(u"<?xml")) {
+        return true;
+    }
+    std::u16string_view value;
+    if (!in.SkipSpace() || !in.Take(u"version") || !in.PseudoAttribute(value) || value != u"1.0") {
+        return false;
+    }
+    bool spaced = in.SkipSpace();
+    if (spaced && in.Take(u"encoding")) {
+        if (!in.PseudoAttribute(value) || !TakesEncoding(value)) {
+            return false;
+        }
+        spaced = in.SkipSpace();
+    }
+    if (spaced && in.Take(u"standalone")) {
+        if (!in.PseudoAttribute(value) || (value != u"yes" && value != u"no")) {
+            return false;
+        }
+        standalone = value == u"yes";
+        in.SkipSpace();
+    }
+    return in.Take(u"?>");
+}
+
 }  // namespace emrclient::plain_xml
