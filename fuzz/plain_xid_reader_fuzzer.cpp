@@ -16,14 +16,11 @@
 #include <string>
 
 #include "exports/plain_xid_reader.h"
-#include "nesting_runs.h"
 #include "platform/code_page.h"
 #include "platform/code_page_pieces.h"
 #include "text/ansi_text_pieces.h"
 #include "text/conversions.h"
-#include "text/replace_all.h"
 #include "xid_answers.h"
-#include "xid_fuzz_input.h"
 
 namespace {
 
@@ -97,19 +94,12 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    emrclient::fuzz::XidArguments arguments(data, size);
-    std::string bytes;
-    WideString text;
-    WideString value;
-    try {
-        bytes = ExpandNesting(arguments.xml.c_str());
-        text = emrclient::AnsiToWide(bytes.c_str());
-        value = emrclient::AnsiToWide(arguments.xid.c_str());
-    } catch (...) {
-        // The export fails before any reader runs.
+    const std::optional<emrclient::fuzz::DecodedXidInput> input =
+        emrclient::fuzz::DecodeXidInput(data, size);
+    if (!input) {
         return 0;
     }
-    emrclient::ReplaceAll(value, u" ", u"");
+    const auto& [bytes, text, value] = *input;
     CheckAgainstChain(emrclient::ReadPlainXidText(text, value), text, value);
     CheckPieces(bytes, value, size);
     // The same bytes taken as UTF-16 units two by two, so the scanner meets what no code page

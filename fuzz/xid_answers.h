@@ -1,18 +1,48 @@
 // SPDX-License-Identifier: Apache-2.0
-// What the differential xid fuzzers compare their readers with: the tree's answer, and the
-// one-pass reader with the tree behind it as GetXidData2 runs them; and how an answer is shown
-// in a report. Nothing (no answer) where the reading throws or gives no document.
+// What the differential xid fuzzers share: the fuzzer's bytes taken as GetXidData2 takes its
+// arguments; what they compare their readers with, the tree's answer and the one-pass reader
+// with the tree behind it as GetXidData2 runs them (nothing where the reading throws or gives
+// no document); and how an answer is shown in a report.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <optional>
 #include <string>
 
 #include "exports/xid_text_reader.h"
 #include "exports/xid_tree_text.h"
+#include "nesting_runs.h"
 #include "platform/wide_string.h"
+#include "text/conversions.h"
+#include "text/replace_all.h"
+#include "xid_fuzz_input.h"
 
 namespace emrclient::fuzz {
+
+// The text (its nesting runs expanded) and the value as GetXidData2 decodes them, the value's
+// spaces removed.
+struct DecodedXidInput {
+    std::string bytes;
+    WideString text;
+    WideString value;
+};
+
+// Nothing when decoding throws: the export then fails before any reader runs.
+inline std::optional<DecodedXidInput> DecodeXidInput(const std::uint8_t* data, std::size_t size) {
+    const XidArguments arguments(data, size);
+    DecodedXidInput input;
+    try {
+        input.bytes = ExpandNesting(arguments.xml.c_str());
+        input.text = AnsiToWide(input.bytes.c_str());
+        input.value = AnsiToWide(arguments.xid.c_str());
+    } catch (...) {
+        return std::nullopt;
+    }
+    ReplaceAll(input.value, u" ", u"");
+    return input;
+}
 
 // The answer's UTF-16 units in hexadecimal (its first 64), or "none".
 inline std::string DescribeAnswer(const std::optional<WideString>& answer) {

@@ -16,15 +16,12 @@
 
 #include "exports/xid_text_reader.h"
 #include "exports/xid_tree_text.h"
-#include "nesting_runs.h"
 #include "platform/code_page.h"
 #include "platform/code_page_pieces.h"
 #include "platform/settings.h"
 #include "text/ansi_text_pieces.h"
 #include "text/conversions.h"
-#include "text/replace_all.h"
 #include "xid_answers.h"
-#include "xid_fuzz_input.h"
 
 namespace {
 
@@ -84,19 +81,12 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    emrclient::fuzz::XidArguments arguments(data, size);
-    std::string bytes;
-    WideString text;
-    WideString value;
-    try {
-        bytes = ExpandNesting(arguments.xml.c_str());
-        text = emrclient::AnsiToWide(bytes.c_str());
-        value = emrclient::AnsiToWide(arguments.xid.c_str());
-    } catch (...) {
-        // The export fails before either reader runs.
+    const std::optional<emrclient::fuzz::DecodedXidInput> input =
+        emrclient::fuzz::DecodeXidInput(data, size);
+    if (!input) {
         return 0;
     }
-    emrclient::ReplaceAll(value, u" ", u"");
+    const auto& [bytes, text, value] = *input;
     const std::optional<WideString> onePass = OnePass(text, value);
     const std::optional<WideString> reference = Reference(text, value);
     if (onePass != reference) {
