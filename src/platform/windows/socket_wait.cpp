@@ -38,4 +38,14 @@ bool WaitReady(SOCKET socket, bool write,
     return true;
 }
 
+bool WaitIfItWouldBlock(SOCKET socket, bool write,
+                        std::optional<std::chrono::steady_clock::time_point> deadline) {
+    const int error = ::WSAGetLastError();
+    if (error != WSAEWOULDBLOCK) {
+        errno = error;
+        return false;
+    }
+    return WaitReady(socket, write, deadline);
+}
+
 }  // namespace emrclient::platform

@@ -15,4 +15,9 @@ namespace emrclient::platform {
 bool WaitReady(SOCKET socket, bool write,
                std::optional<std::chrono::steady_clock::time_point> deadline);
 
+// After a socket call that failed: the wait of WaitReady when it failed only because it would
+// block; false with errno Winsock's code of the failure when it failed otherwise.
+bool WaitIfItWouldBlock(SOCKET socket, bool write,
+                        std::optional<std::chrono::steady_clock::time_point> deadline);
+
 }  // namespace emrclient::platform

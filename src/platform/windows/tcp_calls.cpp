@@ -163,12 +163,7 @@ bool SendAll(ACE_HANDLE socket, const iovec* buffers, int count) {
         DWORD sent = 0;
         if (::WSASend(handle, &*next, static_cast<DWORD>(rest.end() - next), &sent, 0, nullptr,
                       nullptr) == SOCKET_ERROR) {
-            const int error = ::WSAGetLastError();
-            if (error != WSAEWOULDBLOCK) {
-                errno = error;
-                return false;
-            }
-            if (!WaitReady(handle, true, std::nullopt)) {
+            if (!WaitIfItWouldBlock(handle, true, std::nullopt)) {
                 return false;
             }
             continue;
@@ -205,12 +200,7 @@ std::ptrdiff_t ReceiveSome(ACE_HANDLE socket, char* buffer, std::size_t capacity
         if (received != SOCKET_ERROR) {
             return received;
         }
-        const int error = ::WSAGetLastError();
-        if (error != WSAEWOULDBLOCK) {
-            errno = error;
-            return -1;
-        }
-        if (!WaitReady(handle, false, deadline)) {
+        if (!WaitIfItWouldBlock(handle, false, deadline)) {
             return -1;
         }
     }

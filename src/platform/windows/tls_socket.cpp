@@ -22,12 +22,7 @@ bool SendOnSocket(std::uintptr_t socket, const char* data, std::size_t size) {
         const int piece = static_cast<int>(std::min<std::size_t>(size, INT_MAX));
         const int sent = ::send(handle, data, piece, 0);
         if (sent == SOCKET_ERROR) {
-            const int error = ::WSAGetLastError();
-            if (error != WSAEWOULDBLOCK) {
-                errno = error;
-                return false;
-            }
-            if (!WaitReady(handle, true, std::nullopt)) {
+            if (!WaitIfItWouldBlock(handle, true, std::nullopt)) {
                 return false;
             }
             continue;
